@@ -1,0 +1,47 @@
+% OVRIX_WRITE8  Write 8-bit words to the card by programmed transfer.
+%   ovrix_write8(H, OFFSET, DATA)
+%
+%   Writes the elements of DATA as 8-bit words to the card's local address
+%   space, starting at byte OFFSET, by programmed (not DMA) transfer. The
+%   FPGA must be configured (see ovrix_config).
+%
+%   DATA is sent as stored, not converted: the first numel(DATA) bytes of
+%   its storage go, one byte per word. To send values, convert them first
+%   with uint8(x) (or int8(x)). Wider classes are not refused but send the
+%   wrong bytes: a double array sends the first bytes of its 8-byte
+%   elements, so ovrix_write8(h, 0, [1 2]) sends 0 and 0. Complex arrays
+%   send their real part only; an empty DATA sends nothing.
+%
+%   Inputs
+%     H        card handle: the 1x1 uint32 that ovrix_init returns, passed as
+%              returned (uint32, or int32 of the same value; not double(H)).
+%     OFFSET   byte offset in the local address space: first element (any
+%              numeric, logical or char class), truncated toward zero, low
+%              32 bits kept (-1 means 4294967295).
+%     DATA     full numeric, logical or char array of any shape.
+%
+%   Failures (Octave shows each prefixed with "ovrix_write8: ")
+%     Incorrect number of input parameters
+%     card handle (input 1) must be the uint32 value that ovrix_init returns
+%       (a full numeric array of at least 4 bytes); got DESCRIPTION
+%     local offset (input 2) must be a number (a non-empty, full numeric,
+%       logical or char array); got DESCRIPTION
+%     data array (input 3) must be a full numeric, logical or char array;
+%       got DESCRIPTION
+%     data array (input 3) is too large: N bytes pass the 4 GiB limit of
+%       one transfer
+%     Failed to write data: TEXT
+%   DESCRIPTION names what was given, e.g. "1x1 cell"; TEXT is the
+%   card library's status text, e.g. "The FPGA is not configured: load a
+%   bitstream first" on the virtual card.
+%
+%   Example
+%     h = ovrix_init();
+%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_write8(h, 16, uint8('hello'));
+%     char(ovrix_read8(h, 16, 5, 1))      % 'hello'
+%     ovrix_write8(h, 0, uint8([1 2 255]));
+%     ovrix_close(h);
+%
+%   See also ovrix_write16, ovrix_write32, ovrix_read8, ovrix_write8_dma,
+%   ovrix.
