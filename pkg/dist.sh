@@ -33,15 +33,7 @@ cp "$top/pkg/COPYING" "$top/pkg/INDEX" "$top/pkg/NEWS" "$root/"
 cp "$top/pkg/Makefile" "$root/src/Makefile"
 
 cp "$top"/mex/help/*.m "$top/examples/ovrix_sample.bit" "$root/inst/"
-# examples/ is on the path while pkg install indexes the help, so the demo
-# goes as ovrix_demo.m: demo.m would shadow Octave's own demo function.
-for example in "$top"/examples/*.m; do
-  case $(basename "$example") in
-    demo.m) cp "$example" "$root/inst/examples/ovrix_demo.m" ;;
-    *) cp "$example" "$root/inst/examples/" ;;
-  esac
-done
-cp "$top/examples/ovrix_sample.bit" "$root/inst/examples/"
+cp "$top"/examples/*.m "$top/examples/ovrix_sample.bit" "$root/inst/examples/"
 cp "$top/doc/virtual-card.md" "$root/doc/"
 
 # The C sources, in the tree's own layout (no build files).
