@@ -1,3 +1,6 @@
+# The tree's top folder, whichever project includes this file.
+get_filename_component(OVRIX_ROOT_DIR ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
 # The nineteen commands, each its own plug-in.
 set(OVRIX_COMMANDS
   ovrix_init ovrix_close ovrix_config ovrix_setclockrate
@@ -16,17 +19,21 @@ function(ovrix_card_library out)
   endif()
 endfunction()
 
-# ovrix_command_library(<name> HOST_INCLUDE <dir>... [HOST_LIBS <lib>...])
-# The gateway and every command compiled against one host's mex.h.
+# ovrix_command_library(<name> BINDING mex|octave HOST_INCLUDE <dir>...
+#                       [HOST_LIBS <lib>...] [SOURCES <extra source>...])
+# The gateway and every command compiled against one host's binding
+# (gateway/<binding>/host_binding.hpp) and that host's headers.
 function(ovrix_command_library name)
-  cmake_parse_arguments(ARG "" "" "HOST_INCLUDE;HOST_LIBS" ${ARGN})
-  add_library(${name} STATIC ${OVRIX_GATEWAY_SOURCES} ${OVRIX_COMMAND_SOURCES})
+  cmake_parse_arguments(ARG "" "BINDING" "HOST_INCLUDE;HOST_LIBS;SOURCES" ${ARGN})
+  add_library(${name} STATIC ${OVRIX_GATEWAY_SOURCES} ${OVRIX_BINDING_SOURCES_${ARG_BINDING}}
+              ${OVRIX_COMMAND_SOURCES} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC
-    ${PROJECT_SOURCE_DIR}/gateway ${OVRIX_COMMAND_INCLUDE_DIRS} ${ARG_HOST_INCLUDE}
-    ${OVRIX_CARD_INCLUDE_DIR})
-  set_target_properties(${name} PROPERTIES C_VISIBILITY_PRESET hidden)
+    ${OVRIX_ROOT_DIR}/gateway/${ARG_BINDING} ${OVRIX_ROOT_DIR}/gateway
+    ${OVRIX_COMMAND_INCLUDE_DIRS} ${ARG_HOST_INCLUDE} ${OVRIX_CARD_INCLUDE_DIR})
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   ovrix_card_library(card)
-  target_link_libraries(${name} PUBLIC ${card} ${ARG_HOST_LIBS} m)
+  target_link_libraries(${name} PUBLIC ${card} ${ARG_HOST_LIBS})
   if(NOT WIN32)
     target_link_libraries(${name} PUBLIC ovrix_osevent)
   endif()

@@ -4,10 +4,12 @@
 #   pkg/dist.sh [OUTPUT_DIR]        (default: the current folder)
 #
 # The version is the CMake project's (CMakeLists.txt), or OVRIX_VERSION. The
-# package holds DESCRIPTION, COPYING, INDEX, NEWS; inst/ with the help files,
-# the sample bitstream and the examples; doc/ with the virtual card's page; and
-# src/ with the sources of the gateway, the commands, the virtual card, the
-# event layer and the ovrix_vcard helper, plus the Makefile pkg install runs.
+# package holds DESCRIPTION, COPYING, INDEX, NEWS; inst/ with the overview
+# help, the functions of toolbox/, the sample bitstream and the examples; doc/
+# with the virtual card's page; and src/ with the sources of the gateway, the
+# commands, the virtual card, the event layer and the ovrix_vcard helper, the
+# help files the plug-ins' help text is made from, and the Makefile pkg
+# install runs.
 # Prints the path of the tarball.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,16 +34,22 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$top/pkg/DESCRIPTION.in" > 
 cp "$top/pkg/COPYING" "$top/pkg/INDEX" "$top/pkg/NEWS" "$root/"
 cp "$top/pkg/Makefile" "$root/src/Makefile"
 
-cp "$top"/mex/help/*.m "$top/examples/ovrix_sample.bit" "$root/inst/"
+cp "$top/help/ovrix.m" "$top/examples/ovrix_sample.bit" "$root/inst/"
+for function in "$top"/toolbox/*.m; do
+  [ -e "$function" ] && cp "$function" "$root/inst/"
+done
 cp "$top"/examples/*.m "$top/examples/ovrix_sample.bit" "$root/inst/examples/"
 cp "$top/doc/virtual-card.md" "$root/doc/"
 
-# The C sources, in the tree's own layout (no build files).
-(cd "$top" && find gateway commands platform -name '*.[ch]') | while read -r file; do
-  mkdir -p "$root/src/$(dirname "$file")"
-  cp "$top/$file" "$root/src/$file"
-done
-cp "$top/tools/ovrix_vcard.c" "$root/src/tools/"
+# The sources, in the tree's own layout (no build files).
+(cd "$top" && find gateway commands platform -name '*.cpp' -o -name '*.hpp' -o -name '*.h') |
+  while read -r file; do
+    mkdir -p "$root/src/$(dirname "$file")"
+    cp "$top/$file" "$root/src/$file"
+  done
+cp "$top/tools/ovrix_vcard.cpp" "$root/src/tools/"
+mkdir -p "$root/src/help"
+cp "$top"/help/ovrix_*.m "$top/help/doc_string.sh" "$root/src/help/"
 
 tar -C "$stage" -czf "$out/$name.tar.gz" --owner=0 --group=0 --sort=name "$name"
 echo "$out/$name.tar.gz"

@@ -44,14 +44,14 @@ function package_session(tarball, root, card_library)
   check(exist(fullfile(pkgdir, 'doc', 'virtual-card.md'), 'file') == 2, 'no doc/virtual-card.md');
   check(exist('ovrix_init') == 0, 'ovrix_init is on the path before pkg load');
 
-  % ---- load: every command a plug-in, its help beside it ----
+  % ---- load: every command a native plug-in, its help built in ----
   pkg('load', 'ovrix');
   for k = 1:numel(commands)
     where = which(commands{k});
-    check(strcmp(where, fullfile(archdir, [commands{k} '.mex'])), ...
+    check(strcmp(where, fullfile(archdir, [commands{k} '.oct'])), ...
           '%s resolves to "%s", not the package''s plug-in', commands{k}, where);
-    check(exist(fullfile(archdir, [commands{k} '.m']), 'file') == 2, ...
-          'no help file beside %s.mex', commands{k});
+    check(~isempty(strfind(help(commands{k}), upper(commands{k}))), ...
+          'help %s does not show its help text', commands{k});
   end
   text = help('ovrix_read32');
   check(~isempty(strfind(text, 'X = ovrix_read32(H, OFFSET, COUNT)')), ...
@@ -95,7 +95,7 @@ function package_session(tarball, root, card_library)
     % steers the same model the commands drive.
     check(~isempty(strfind(maps, fullfile(archdir, 'libovrix_vcard.so'))), ...
           'the plug-ins did not load the virtual card installed beside them');
-    check(strcmp(which('ovrix_vcard'), fullfile(archdir, 'ovrix_vcard.mex')), ...
+    check(strcmp(which('ovrix_vcard'), fullfile(archdir, 'ovrix_vcard.oct')), ...
           'ovrix_vcard is not the package''s plug-in');
     check(~isempty(strfind(help('ovrix_vcard'), 'fail_event')), 'help ovrix_vcard is missing');
     check(~isempty(strfind(index, ' ovrix_vcard')), 'INDEX does not list ovrix_vcard');

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "command_entries.hpp"
 #include "fuzz_format.hpp"
 #include "osevent_control.h"
 #include "testhost.hpp"
@@ -35,16 +36,6 @@
 using namespace fuzzfmt;
 namespace th = testhost;
 
-extern "C" {
-#define DECLARE(name) void name##_main(int, mxArray *[], int, const mxArray *[]);
-DECLARE(ovrix_init) DECLARE(ovrix_close) DECLARE(ovrix_config) DECLARE(ovrix_setclockrate)
-DECLARE(ovrix_getinfo) DECLARE(ovrix_getspaceinfo) DECLARE(ovrix_getbankinfo)
-DECLARE(ovrix_read8) DECLARE(ovrix_read16) DECLARE(ovrix_read32) DECLARE(ovrix_write8)
-DECLARE(ovrix_write16) DECLARE(ovrix_write32) DECLARE(ovrix_read8_dma)
-DECLARE(ovrix_read16_dma) DECLARE(ovrix_read32_dma) DECLARE(ovrix_write8_dma)
-DECLARE(ovrix_write16_dma) DECLARE(ovrix_write32_dma)
-#undef DECLARE
-}
 
 namespace {
 

@@ -1,6 +1,7 @@
 // testhost.cpp - the host operations of the MEX interface, in process.
 #include "testhost.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -81,7 +82,14 @@ Array str(const std::string &t) {
 
 Array empty(mxClassID cls, size_t m, size_t n) { return make(cls, m, n); }
 Array cell(size_t m, size_t n) { return make(mxCELL_CLASS, m, n); }
-Array structure() { return make(mxSTRUCT_CLASS, 1, 1); }
+Array structure(std::vector<std::pair<std::string, Array>> fields) {
+  Array a = make(mxSTRUCT_CLASS, 1, 1);
+  for (auto &f : fields) {
+    a->field_names.push_back(f.first);
+    a->field_values.push_back(f.second.release());
+  }
+  return a;
+}
 
 Array complex_dbl(double re, double im) {
   Array a = dbl(re);
@@ -202,6 +210,61 @@ mxArray *mxCreateNumericArray(mwSize ndims, const mwSize *dims, mxClassID cls,
   if (__builtin_mul_overflow(dims[0], dims[1], &elements)) mexErrMsgTxt(testhost::kOutOfMemory);
   testhost::check_request(elements, class_size(cls));
   return testhost::track(testhost::make(cls, dims[0], dims[1]).release());
+}
+
+mxArray *mxCreateUninitNumericArray(mwSize ndims, const mwSize *dims, mxClassID cls,
+                                    mxComplexity complexity) {
+  mxArray *a = mxCreateNumericArray(ndims, dims, cls, complexity);
+  std::fill(a->re.begin(), a->re.end(), static_cast<unsigned char>(0xCD));
+  return a;
+}
+
+mxArray *mxCreateDoubleScalar(double value) {
+  mxArray *a = mxCreateDoubleMatrix(1, 1, mxREAL);
+  std::memcpy(a->re.data(), &value, sizeof value);
+  return a;
+}
+
+mxArray *mxCreateLogicalScalar(mxLogical value) {
+  const mwSize dims[2] = {1, 1};
+  mxArray *a = mxCreateNumericArray(2, dims, mxLOGICAL_CLASS, mxREAL);
+  a->re[0] = value;
+  return a;
+}
+
+int mxIsStruct(const mxArray *a) { return a->cls == mxSTRUCT_CLASS; }
+
+mxArray *mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char **fields) {
+  mxArray *a = testhost::track(testhost::make(mxSTRUCT_CLASS, m, n).release());
+  for (int f = 0; f < nfields; f++) a->field_names.push_back(fields[f]);
+  a->field_values.assign(m * n * static_cast<size_t>(nfields), nullptr);
+  return a;
+}
+
+static size_t field_slot(const mxArray *a, mwIndex index, const char *field) {
+  for (size_t f = 0; f < a->field_names.size(); f++)
+    if (a->field_names[f] == field) return index * a->field_names.size() + f;
+  return SIZE_MAX;
+}
+
+mxArray *mxGetField(const mxArray *a, mwIndex index, const char *field) {
+  size_t k = a->cls == mxSTRUCT_CLASS ? field_slot(a, index, field) : SIZE_MAX;
+  return k < a->field_values.size() ? a->field_values[k] : nullptr;
+}
+
+void mxSetField(mxArray *a, mwIndex index, const char *field, mxArray *value) {
+  size_t k = field_slot(a, index, field);
+  if (k >= a->field_values.size()) {
+    std::fprintf(stderr, "testhost: mxSetField of a field the struct does not have\n");
+    std::abort();
+  }
+  delete a->field_values[k];
+  a->field_values[k] = value;
+  // The struct owns it now.
+  if (testhost::current) {
+    auto &made = testhost::current->arrays;
+    made.erase(std::remove(made.begin(), made.end(), value), made.end());
+  }
 }
 
 mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {

@@ -16,6 +16,12 @@
 #include "mex.h"
 
 struct mxArray_tag {
+  mxArray_tag() = default;
+  mxArray_tag(const mxArray_tag &) = delete;
+  mxArray_tag &operator=(const mxArray_tag &) = delete;
+  ~mxArray_tag() {
+    for (mxArray_tag *f : field_values) delete f;
+  }
   mxClassID cls = mxDOUBLE_CLASS;
   size_t m = 0, n = 0;
   bool complex = false;
@@ -23,6 +29,10 @@ struct mxArray_tag {
   size_t nzmax = 0;                 // sparse: stored elements
   std::vector<unsigned char> re;    // storage of the real part
   std::vector<unsigned char> im;    // storage of the imaginary part
+  // A struct array: its field names, and element i's value of field f at
+  // field_values[i * field_names.size() + f] (owned; null until set).
+  std::vector<std::string> field_names;
+  std::vector<mxArray_tag *> field_values;
 };
 
 namespace testhost {
@@ -59,7 +69,8 @@ Array row(mxClassID cls, const std::vector<T> &values) {
 Array str(const std::string &text);
 Array empty(mxClassID cls = mxDOUBLE_CLASS, size_t m = 0, size_t n = 0);
 Array cell(size_t m = 1, size_t n = 1);
-Array structure();
+// A 1x1 struct, with fields of these names and values (given up to it).
+Array structure(std::vector<std::pair<std::string, Array>> fields = {});
 Array logical(bool v);
 Array complex_dbl(double re, double im);
 // A sparse double m x n whose storage holds nzmax elements.

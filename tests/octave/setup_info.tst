@@ -3,7 +3,7 @@
 %!shared h, sample, here
 %! ovrix_vcard('reset');
 %! h = ovrix_init();
-%! here = fileparts(file_in_loadpath('ovrix_init.mex'));
+%! here = fileparts(which('ovrix_init'));
 %! sample = fullfile(here, 'ovrix_sample.bit');
 
 %!test

@@ -57,6 +57,15 @@ int mxIsSparse(const mxArray *a);
 
 mxArray *mxCreateNumericArray(mwSize ndims, const mwSize *dims, mxClassID class_id,
                               mxComplexity complexity);
+/* Its bytes are not zeroed: the test host fills them with 0xCD. */
+mxArray *mxCreateUninitNumericArray(mwSize ndims, const mwSize *dims, mxClassID class_id,
+                                    mxComplexity complexity);
+mxArray *mxCreateDoubleScalar(double value);
+mxArray *mxCreateLogicalScalar(mxLogical value);
+int mxIsStruct(const mxArray *a);
+mxArray *mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char **fields);
+mxArray *mxGetField(const mxArray *a, mwIndex index, const char *field);
+void mxSetField(mxArray *a, mwIndex index, const char *field, mxArray *value);
 mxArray *mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
 mxArray *mxCreateString(const char *text);
 void *mxCalloc(size_t count, size_t size);

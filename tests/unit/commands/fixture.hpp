@@ -6,22 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "command_entries.hpp"
 #include "osevent_control.h"
 #include "testhost.hpp"
 #include "vcard_control.h"
-
-#define OVRIX_COMMAND_LIST(X)                                                       \
-  X(ovrix_init) X(ovrix_close) X(ovrix_config) X(ovrix_setclockrate) X(ovrix_getinfo) \
-  X(ovrix_getspaceinfo) X(ovrix_getbankinfo) X(ovrix_read8) X(ovrix_read16)         \
-  X(ovrix_read32) X(ovrix_write8) X(ovrix_write16) X(ovrix_write32)                 \
-  X(ovrix_read8_dma) X(ovrix_read16_dma) X(ovrix_read32_dma) X(ovrix_write8_dma)    \
-  X(ovrix_write16_dma) X(ovrix_write32_dma)
-
-extern "C" {
-#define OVRIX_DECLARE_ENTRY(name) void name##_main(int, mxArray *[], int, const mxArray *[]);
-OVRIX_COMMAND_LIST(OVRIX_DECLARE_ENTRY)
-#undef OVRIX_DECLARE_ENTRY
-}
 
 namespace th = testhost;
 

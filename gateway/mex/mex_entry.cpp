@@ -1,0 +1,14 @@
+// mex_entry.cpp - a MEX plug-in's one export. Built once per plug-in with
+// OVRIX_ENTRY set to the command's entry (ovrix_read32_command, ...).
+#include "ovrix_gateway.hpp"
+
+#ifndef OVRIX_ENTRY
+#error "OVRIX_ENTRY names the command entry this plug-in exports"
+#endif
+
+void OVRIX_ENTRY(ovrix::Call &call);
+
+// The one symbol a plug-in exports; everything else in it is hidden.
+extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  ovrix::mex_call(OVRIX_ENTRY, nlhs, plhs, nrhs, prhs);
+}

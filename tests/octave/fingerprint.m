@@ -1,0 +1,123 @@
+function text = fingerprint()
+  % FINGERPRINT  What an Octave user sees of the ovrix commands on the path,
+  % as one text: every command's help, and for a table of calls (good ones,
+  % wrong counts, bad inputs, failing ones) the message raised or the class,
+  % size and value of every output. Two builds that behave alike give the
+  % same text.
+  ovrix_vcard('reset');
+  commands = {'ovrix_init', 'ovrix_close', 'ovrix_config', 'ovrix_setclockrate', ...
+              'ovrix_getinfo', 'ovrix_getspaceinfo', 'ovrix_getbankinfo', ...
+              'ovrix_read8', 'ovrix_read16', 'ovrix_read32', ...
+              'ovrix_write8', 'ovrix_write16', 'ovrix_write32', ...
+              'ovrix_read8_dma', 'ovrix_read16_dma', 'ovrix_read32_dma', ...
+              'ovrix_write8_dma', 'ovrix_write16_dma', 'ovrix_write32_dma', 'ovrix_vcard'};
+  parts = {};
+  for k = 1:numel(commands)
+    parts{end + 1} = sprintf('== help %s\n%s', commands{k}, get_help_text(commands{k}));
+  end
+
+  h = ovrix_init();
+  bit = file_in_loadpath('ovrix_sample.bit');
+  ovrix_config(h, bit);
+  ovrix_write32(h, 0, uint32([1 2 3 4 4294967295]));
+  % {command, number of outputs, inputs...}
+  calls = {
+    {'ovrix_init', 1}, {'ovrix_init', 1, 5}, {'ovrix_init', 1, [], 1}, {'ovrix_init', 1, 3}, ...
+    {'ovrix_init', 1, 1, 2}, {'ovrix_init', 1, 1, 2, 3}, {'ovrix_init', 2}, ...
+    {'ovrix_init', 1, [], []}, {'ovrix_init', 1, {}}, ...
+    {'ovrix_getinfo', 0, h}, {'ovrix_getinfo', 11, h}, {'ovrix_getinfo', 12, h}, ...
+    {'ovrix_getinfo', 1, double(h)}, {'ovrix_getinfo', 1, int8(1)}, {'ovrix_getinfo', 1}, ...
+    {'ovrix_getinfo', 1, int32(h)}, {'ovrix_getinfo', 1, sparse(1)}, ...
+    {'ovrix_getspaceinfo', 5, h, 1}, {'ovrix_getspaceinfo', 6, h}, {'ovrix_getspaceinfo', 1, h, 9}, ...
+    {'ovrix_getbankinfo', 4, h, 3}, {'ovrix_getbankinfo', 5, h}, ...
+    {'ovrix_setclockrate', 1, h, 0, 66.666}, {'ovrix_setclockrate', 2, h, 0}, ...
+    {'ovrix_setclockrate', 1, h, 1.9, single(33.5)}, {'ovrix_setclockrate', 1, h, 2, 50}, ...
+    {'ovrix_config', 0, h, 'no-such-file.bit'}, {'ovrix_config', 0, h, 5}, {'ovrix_config', 0, h}, ...
+    {'ovrix_read8', 0, h, 0, 5}, {'ovrix_read16', 1, h, 0, 5, 1}, {'ovrix_read32', 1, h, 0, 5, 3}, ...
+    {'ovrix_read32', 1, h, 0, 1}, {'ovrix_read32', 1, h, 0, 0}, {'ovrix_read32', 1, h, 0, 2.7}, ...
+    {'ovrix_read32', 1, h, 0, -1}, {'ovrix_read32', 1, h, 0, 2^30}, {'ovrix_read32', 1, h, 2^32 - 4, 2}, ...
+    {'ovrix_read32', 1, h, 0, {}}, {'ovrix_read32', 1, h, 0, []}, {'ovrix_read32', 1, h, 'a', 1}, ...
+    {'ovrix_read32', 1, h, true, int8(2)}, {'ovrix_read32', 1, h, 0, 1 + 2i}, {'ovrix_read32', 1, h}, ...
+    {'ovrix_write8', 0, h, 64, int8([1 -2 3])}, {'ovrix_write16', 0, h, 64, int8([1 2 3])}, ...
+    {'ovrix_write32', 0, h, 64, [1 2]}, {'ovrix_write32', 0, h, 64, single([1 2]), 2}, ...
+    {'ovrix_write32', 0, h, 64, {1}}, {'ovrix_write32', 0, h, 64, 'abcd'}, ...
+    {'ovrix_write32', 0, h, 64, [1+2i 3]}, {'ovrix_write32', 0, h, 64, 1:3}, ...
+    {'ovrix_write8', 0, h, 64, true(1, 3)}, {'ovrix_write8', 0, h, 64, zeros(2, 3, 2, 'uint8')}, ...
+    {'ovrix_read8', 1, h, 64, 12, 1}, ...
+    {'ovrix_read8_dma', 1, h, 0, 4, 0}, {'ovrix_read16_dma', 1, h, 0, 4}, ...
+    {'ovrix_read32_dma', 1, h, 0, 2, 0, 8}, {'ovrix_read32_dma', 1, h, 0, 3, 0, 3}, ...
+    {'ovrix_read32_dma', 1, h, 0, 3, 0, 5}, {'ovrix_read32_dma', 1, h, 0, 3, 0, -1.5}, ...
+    {'ovrix_read32_dma', 1, h, 0, 3, 7}, {'ovrix_read32_dma', 1, h, 0, 1, 0, -4}, ...
+    {'ovrix_write8_dma', 0, h, 128, uint8(1:5)}, {'ovrix_write16_dma', 0, h, 128, uint8(1:5)}, ...
+    {'ovrix_write32_dma', 0, h, 128, [pi 2]}, {'ovrix_write32_dma', 0, h, 128, [], 0}, ...
+    {'ovrix_read8', 1, h, 128, 21, 1}, ...
+    {'ovrix_vcard', 1, 'status', 42}, {'ovrix_vcard', 1, 'nonsense'}, {'ovrix_vcard', 1, 'peek', 0, 0, 8}, ...
+    {'ovrix_vcard', 1, 'cardinfo', 1}, {'ovrix_vcard', 0, 'configured', 1, true}, ...
+    {'ovrix_close', 1, h, h}, {'ovrix_close', 0, uint32(123456)}, ...
+  };
+  for k = 1:numel(calls)
+    parts{end + 1} = describe_call(calls{k});
+  end
+  ovrix_vcard('journal', true);
+  ovrix_write16(h, 8, int16([5 6]));
+  ovrix_read16_dma(h, 8, 2, 0);
+  j = ovrix_vcard('journal');
+  parts{end + 1} = sprintf('== journal: %s', strjoin({j.op}, ' '));
+  ovrix_close(h);
+  parts{end + 1} = sprintf('== handles %d, events %d', ovrix_vcard('handles'), ovrix_vcard('events'));
+  text = strjoin(parts, "\n");
+end
+
+function line = describe_call(c)
+  name = c{1};
+  nout = c{2};
+  args = c(3:end);
+  line = sprintf('== %s, %d outputs, inputs %s: ', name, nout, disp_inputs(args));
+  out = cell(1, max(nout, 1));
+  try
+    if nout == 0
+      feval(name, args{:});
+      if exist('ans', 'var')
+        out = {ans};
+      else
+        out = {};
+      end
+    else
+      [out{1:nout}] = feval(name, args{:});
+    end
+  catch err
+    line = [line 'error [' err.identifier '] ' err.message];
+    return;
+  end
+  for k = 1:numel(out)
+    v = out{k};
+    if isstruct(v)
+      line = [line sprintf('struct %s %s; ', mat2str(size(v)), strjoin(fieldnames(v)', ','))];
+    else
+      line = [line sprintf('%s %s %s; ', class(v), mat2str(size(v)), value_text(v))];
+    end
+  end
+end
+
+function text = disp_inputs(args)
+  text = '';
+  for k = 1:numel(args)
+    a = args{k};
+    if isnumeric(a) || islogical(a) || ischar(a)
+      text = [text sprintf('%s %s, ', class(a), mat2str(size(a)))];
+    else
+      text = [text class(a) ', '];
+    end
+  end
+end
+
+function text = value_text(v)
+  % The text of a string, mat2str of a 2-D array, a summary of anything else.
+  if ischar(v)
+    text = [ v ];
+  elseif (isnumeric(v) || islogical(v)) && ndims(v) == 2
+    text = mat2str(v);
+  else
+    text = sprintf('<%s>', class(v));
+  end
+end
