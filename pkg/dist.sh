@@ -5,7 +5,7 @@
 #
 # The version is the CMake project's (CMakeLists.txt), or OVRIX_VERSION. The
 # package holds DESCRIPTION, COPYING, INDEX, NEWS; inst/ with the help files,
-# the sample bitstream and the examples; doc/ with the virtual card's page; and
+# the functions and classes of toolbox/, the sample bitstream and the examples; doc/ with the virtual card's page; and
 # src/ with the sources of the gateway, the commands, the virtual card, the
 # event layer and the ovrix_vcard helper, plus the Makefile pkg install runs.
 # Prints the path of the tarball.
@@ -33,6 +33,7 @@ cp "$top/pkg/COPYING" "$top/pkg/INDEX" "$top/pkg/NEWS" "$root/"
 cp "$top/pkg/Makefile" "$root/src/Makefile"
 
 cp "$top"/mex/help/*.m "$top/examples/ovrix_sample.bit" "$root/inst/"
+cp "$top"/toolbox/*.m "$root/inst/"
 # examples/ is on the path while pkg install indexes the help, so the demo
 # goes as ovrix_demo.m: demo.m would shadow Octave's own demo function.
 for example in "$top"/examples/*.m; do
