@@ -11,7 +11,8 @@ classdef ovrix_card < handle
 %   the ovrix commands. close(CARD) closes it; so does clearing the last
 %   variable that holds it, or leaving the function it was made in, even
 %   by an error. A closed card refuses every method (ovrix:closed);
-%   closing it again does nothing.
+%   closing it again does nothing. ovrix_card.list() tells what cards there
+%   are.
 %
 %   Methods (help ovrix_card.<name> for each)
 %     close(CARD)                              - Close the card.
@@ -22,6 +23,17 @@ classdef ovrix_card < handle
 %     dmawrite(CARD, OFFSET, VALUES, TYPE, CH) - Write words by DMA.
 %     X = dmaread(CARD, OFFSET, N, TYPE, CH)   - Read N words by DMA.
 %     CARDS = ovrix_card.list()                - The cards that can be opened.
+%   Octave 7 answers help ovrix_card.close and help ovrix_card.clock with
+%   the functions close and clock; those two methods in short:
+%     close(CARD) hands the handle back with ovrix_close. Afterwards the
+%       other methods, Info, Spaces and Banks refuse with ovrix:closed,
+%       CARD.IsOpen is false and CARD.Handle is []; closing again does
+%       nothing. The card itself stays as it is (FPGA, memory).
+%     F = clock(CARD, K, MHZ) asks for MHZ megahertz on clock K (from 0)
+%       with ovrix_setclockrate and returns the frequency obtained, in MHz.
+%       No bitstream is needed. Refusals: ovrix:badClock (K not a whole
+%       number from 0 to 4294967295), ovrix:badFrequency (MHZ not a
+%       positive finite number); the card's: ovrix:clockFailed.
 %
 %   Properties (read only)
 %     Info     struct with the card's information record:
@@ -393,11 +405,11 @@ classdef ovrix_card < handle
       %     y = read(card, 0, 3, 'int16')      % int16([1 2 -1])
       %
       %   See also ovrix_card.write, ovrix_card.dmaread, ovrix_read32.
-      % The common case is checked inline (see write). v has as many
-      % elements as there are inputs in it just when each is a scalar or
-      % one of them is empty, and an empty one makes its comparison in the
-      % && chain false (Octave) or an error (MATLAB, caught): either way
-      % the full checks below then say what is wrong.
+      % The common case is checked inline (see write). Once the numbers are
+      % doubles, v has as many elements as there are numbers just when each
+      % is a scalar or one of them is empty, and an empty one makes its
+      % comparison in the && chain false (Octave) or an error (MATLAB,
+      % caught): either way the full checks below then say what is wrong.
       try
         if nargin < 4
           type = 'uint32';
@@ -411,11 +423,14 @@ classdef ovrix_card < handle
           case 'int8',   w = 1; u = 0; top = 2147483647;
           otherwise,     w = 0;
         end
-        v = [offset n];
-        fast = w > 0 && isa(v, 'double') && isreal(v) && numel(v) == 2 && ...
-               offset >= 0 && n >= 0 && n <= top && offset + n * w <= 4294967296 && ...
-               offset + 4503599627370496 - 4503599627370496 == offset && ...
-               n + 4503599627370496 - 4503599627370496 == n;
+        fast = w > 0 && isa(offset, 'double') && isa(n, 'double');
+        if fast
+          v = [offset n];
+          fast = isreal(v) && numel(v) == 2 && ...
+                 offset >= 0 && n >= 0 && n <= top && offset + n * w <= 4294967296 && ...
+                 offset + 4503599627370496 - 4503599627370496 == offset && ...
+                 n + 4503599627370496 - 4503599627370496 == n;
+        end
       catch
         fast = false;
       end
@@ -502,13 +517,16 @@ classdef ovrix_card < handle
         else
           fast = false;
         end
-        v = [offset channel];
-        m = numel(data);
-        fast = fast && isa(v, 'double') && isreal(v) && numel(v) == 2 && ...
-               offset >= 0 && channel >= 0 && channel <= 4294967295 && ...
-               offset + 4503599627370496 - 4503599627370496 == offset && ...
-               channel + 4503599627370496 - 4503599627370496 == channel && ...
-               m <= top && offset + m * w <= 4294967296;
+        fast = fast && isa(offset, 'double') && isa(channel, 'double');
+        if fast
+          v = [offset channel];
+          m = numel(data);
+          fast = isreal(v) && numel(v) == 2 && ...
+                 offset >= 0 && channel >= 0 && channel <= 4294967295 && ...
+                 offset + 4503599627370496 - 4503599627370496 == offset && ...
+                 channel + 4503599627370496 - 4503599627370496 == channel && ...
+                 m <= top && offset + m * w <= 4294967296;
+        end
       catch
         fast = false;
       end
@@ -590,13 +608,16 @@ classdef ovrix_card < handle
           case 'int8',   w = 1; u = 0; top = 2147483647;
           otherwise,     w = 0;
         end
-        v = [offset n channel];
-        fast = w > 0 && isa(v, 'double') && isreal(v) && numel(v) == 3 && ...
-               offset >= 0 && n >= 0 && n <= top && channel >= 0 && channel <= 4294967295 && ...
-               offset + n * w <= 4294967296 && ...
-               offset + 4503599627370496 - 4503599627370496 == offset && ...
-               n + 4503599627370496 - 4503599627370496 == n && ...
-               channel + 4503599627370496 - 4503599627370496 == channel;
+        fast = w > 0 && isa(offset, 'double') && isa(n, 'double') && isa(channel, 'double');
+        if fast
+          v = [offset n channel];
+          fast = isreal(v) && numel(v) == 3 && ...
+                 offset >= 0 && n >= 0 && n <= top && channel >= 0 && channel <= 4294967295 && ...
+                 offset + n * w <= 4294967296 && ...
+                 offset + 4503599627370496 - 4503599627370496 == offset && ...
+                 n + 4503599627370496 - 4503599627370496 == n && ...
+                 channel + 4503599627370496 - 4503599627370496 == channel;
+        end
       catch
         fast = false;
       end
