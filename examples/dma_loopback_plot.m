@@ -2,14 +2,30 @@
 % read it back, check it, and plot what came back.
 %
 % With a display the plot opens in a figure window. Without one (octave-cli
-% on a server, a test run) it is saved as dma_loopback.png in the current
-% folder, or in the temporary folder when that one is not writable; with no
-% graphics at all the script prints a summary instead. Run it with the ovrix
-% commands on the path (addpath('build/ovrix'), or pkg load ovrix); without a
-% real card library it drives the virtual card.
+% on a server, a test run) it is saved as dma_loopback.png in the folder that
+% was current when you started the script, or in the temporary folder when
+% that one is not writable; the script prints where. With no graphics at all
+% it prints a summary instead. Run it with the ovrix commands on the path
+% (addpath('build/ovrix'), or pkg load ovrix); without a real card library it
+% drives the virtual card.
+%
+% run(FILE) changes into the script's own folder while the script runs (for
+% an installed package, a folder inside the package) and hides the folder it
+% was called from. Started that way the script does not write into its own
+% folder: the PNG goes to the temporary folder. Start it with source(FILE) to
+% have it in your current folder.
 
 % The sample design beside this script, else wherever it is on the path.
 here = fileparts(mfilename('fullpath'));
+% The folder for the PNG: the current one, unless run() has changed into
+% this script's folder (see above), or it is not writable.
+out_folder = pwd;
+callers = dbstack;
+started_by_run = numel(callers) > 1 && strcmp(callers(2).name, 'run');
+[ok, attributes] = fileattrib(out_folder);
+if (started_by_run && strcmp(out_folder, here)) || ~ok || ~attributes.UserWrite
+  out_folder = tempdir;
+end
 bitstream = fullfile(here, 'ovrix_sample.bit');
 is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if ~exist(bitstream, 'file')
@@ -62,9 +78,11 @@ if can_plot
     end
     x = 0:n - 1;
     subplot(2, 1, 1);
-    plot(x, double(wave), 'b', x, double(back), 'r--');
+    % Written as a line, read back as markers on every 16th sample.
+    every = 1:16:n;
+    plot(x, double(wave), 'b-', x(every), double(back(every)), 'ro', 'markersize', 4);
     xlim([0 n - 1]);
-    legend('written', 'read back', 'location', 'southeast');
+    legend('written', 'read back (every 16th sample)', 'location', 'southeast');
     title(sprintf('DMA loopback, %d samples on channel %d', n, channel));
     ylabel('sample');
     subplot(2, 1, 2);
@@ -74,12 +92,7 @@ if can_plot
     xlabel('sample index');
     ylabel('read - written');
     if headless
-      folder = pwd;    % the current folder, else the temporary one
-      [ok, attributes] = fileattrib(folder);
-      if ~ok || ~attributes.UserWrite
-        folder = tempdir;
-      end
-      png = fullfile(folder, 'dma_loopback.png');
+      png = fullfile(out_folder, 'dma_loopback.png');
       device = '-dpng';
       if is_octave && strcmp(graphics_toolkit(fig), 'gnuplot')
         device = '-dpngcairo';   % gnuplot's own PNG terminal, no Ghostscript needed

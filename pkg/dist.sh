@@ -5,9 +5,10 @@
 #
 # The version is the CMake project's (CMakeLists.txt), or OVRIX_VERSION. The
 # package holds DESCRIPTION, COPYING, INDEX, NEWS; inst/ with the help files,
-# the functions and classes of toolbox/, the sample bitstream and the examples; doc/ with the virtual card's page; and
-# src/ with the sources of the gateway, the commands, the virtual card, the
-# event layer and the ovrix_vcard helper, plus the Makefile pkg install runs.
+# the functions and classes of toolbox/, the sample bitstream and the examples;
+# doc/ with the virtual card's page; and src/ with the sources of the gateway,
+# the commands, the virtual card, the event layer and the ovrix_vcard helper,
+# plus the Makefile pkg install runs.
 # Prints the path of the tarball.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,15 +35,7 @@ cp "$top/pkg/Makefile" "$root/src/Makefile"
 
 cp "$top"/mex/help/*.m "$top/examples/ovrix_sample.bit" "$root/inst/"
 cp "$top"/toolbox/*.m "$root/inst/"
-# examples/ is on the path while pkg install indexes the help, so the demo
-# goes as ovrix_demo.m: demo.m would shadow Octave's own demo function.
-for example in "$top"/examples/*.m; do
-  case $(basename "$example") in
-    demo.m) cp "$example" "$root/inst/examples/ovrix_demo.m" ;;
-    *) cp "$example" "$root/inst/examples/" ;;
-  esac
-done
-cp "$top/examples/ovrix_sample.bit" "$root/inst/examples/"
+cp "$top"/examples/*.m "$top/examples/ovrix_sample.bit" "$root/inst/examples/"
 cp "$top/doc/virtual-card.md" "$root/doc/"
 
 # The C sources, in the tree's own layout (no build files).

@@ -33,7 +33,8 @@
 %
 %   A typical session
 %     h = ovrix_init();                        % the card of identifier 0
-%     ovrix_config(h, 'ovrix_sample.bit');     % load the FPGA
+%     bit = file_in_loadpath('ovrix_sample.bit');  % which(...) in MATLAB
+%     ovrix_config(h, bit);                    % load the FPGA
 %     f = ovrix_setclockrate(h, 0, 100);       % frequency obtained, in Hz
 %     ovrix_write32(h, 0, uint32(1:16));       % programmed transfer
 %     x = ovrix_read32(h, 0, 16, 1);           % 1x16 uint32

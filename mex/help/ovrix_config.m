@@ -30,11 +30,14 @@
 %     Invalid card handle
 %   The virtual card takes any file holding the sync word AA 99 55 66 in its
 %   first 4 KiB. The sample bitstream ovrix_sample.bit comes with ovrix,
-%   beside the plug-ins and in examples/.
+%   beside the plug-ins and in examples/; a bare file name is taken from
+%   the current folder, so name it by its path from anywhere else:
+%   file_in_loadpath('ovrix_sample.bit') in Octave, which('ovrix_sample.bit')
+%   in MATLAB.
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');   % from the folder that holds it
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write32(h, 0, uint32(1:8));
 %     x = ovrix_read32(h, 0, 8);
 %     ovrix_close(h);

@@ -41,7 +41,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write16_dma(h, 256, int16([-1 2 3]));
 %     x = ovrix_read16_dma(h, 256, 3)         % int16([-1 2 3]), channel 1
 %     u = typecast(ovrix_read16_dma(h, 256, 3, 0), 'uint16')  % [65535 2 3]

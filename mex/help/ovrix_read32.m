@@ -42,7 +42,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write32(h, 0, uint32([1 2 4294967295]));
 %     x = ovrix_read32(h, 0, 3)         % int32([1 2 -1])
 %     u = ovrix_read32(h, 0, 3, 1)      % uint32([1 2 4294967295])

@@ -53,7 +53,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write32_dma(h, 0, [pi 2.5]);          % 16 bytes
 %     y = ovrix_read32_dma(h, 0, 2, 1, 8)         % [3.1416 2.5000]
 %     w = ovrix_read32_dma(h, 0, 4, 0, -4);       % the same bytes as uint32

@@ -40,7 +40,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write8(h, 0, uint8([1 2 255]));
 %     x = ovrix_read8(h, 0, 3)         % int8([1 2 -1])
 %     u = ovrix_read8(h, 0, 3, 1)      % uint8([1 2 255])

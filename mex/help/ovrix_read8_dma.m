@@ -41,7 +41,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write8_dma(h, 256, uint8([1 2 200]));
 %     x = ovrix_read8_dma(h, 256, 3)          % int8([1 2 -56]), channel 1
 %     x = ovrix_read8_dma(h, 256, 3, 0);      % the same, channel 0

@@ -41,7 +41,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write16(h, 0, int16([-1 2 3]));
 %     x = ovrix_read16(h, 0, 3)           % int16([-1 2 3])
 %     ovrix_close(h);

@@ -46,7 +46,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write32(h, 0, uint32([1 2 4294967295]));
 %     ovrix_write32(h, 12, int32(-5), 2);      % burst flag
 %     x = ovrix_read32(h, 0, 4)                % int32([1 2 -1 -5])

@@ -48,7 +48,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write32_dma(h, 0, uint32(1:1024));        % 4096 bytes
 %     ovrix_write32_dma(h, 8192, [pi 2.5], 0);        % 16 bytes, channel 0
 %     y = ovrix_read32_dma(h, 8192, 2, 0, 8)          % [3.1416 2.5000]

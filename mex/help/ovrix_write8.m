@@ -37,7 +37,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write8(h, 16, uint8('hello'));
 %     char(ovrix_read8(h, 16, 5, 1))      % 'hello'
 %     ovrix_write8(h, 0, uint8([1 2 255]));

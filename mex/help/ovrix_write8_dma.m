@@ -46,7 +46,7 @@
 %
 %   Example
 %     h = ovrix_init();
-%     ovrix_config(h, 'ovrix_sample.bit');
+%     ovrix_config(h, file_in_loadpath('ovrix_sample.bit'));  % which() in MATLAB
 %     ovrix_write8_dma(h, 256, uint8(0:255));       % channel 1
 %     ovrix_write8_dma(h, 512, uint8('text'), 0);   % channel 0
 %     x = ovrix_read8_dma(h, 256, 256);             % int8([0:127 -128:-1])

@@ -130,6 +130,19 @@ function package_session(tarball, root, card_library)
     out = run_example(fullfile(examples, 'ovrix_demo.m'), root);
     check(~isempty(strfind(out, 'DMA loopback of 1024 samples on channel 0: ok')), ...
           'ovrix_demo printed:\n%s', out);
+    % The plot example as the README starts it, with run(): its PNG goes to
+    % the temporary folder, not into the package.
+    if ~isempty(available_graphics_toolkits())
+      temp = fullfile(root, 'tmp');
+      mkdir(temp);
+      setenv('TMPDIR', temp);
+      out = run_example(fullfile(examples, 'dma_loopback_plot.m'), root, 'run');
+      png = fullfile(temp, 'dma_loopback.png');
+      check(~isempty(strfind(out, ['plot saved as ' png])) && exist(png, 'file') == 2, ...
+            'dma_loopback_plot did not save its plot in the temporary folder:\n%s', out);
+      check(exist(fullfile(examples, 'dma_loopback.png'), 'file') == 0, ...
+            'dma_loopback_plot wrote its plot into the package');
+    end
     check(ovrix_vcard('handles') == 0 && ovrix_vcard('events') == 0, ...
           'an example left a handle or an event open');
   end
@@ -142,12 +155,16 @@ function package_session(tarball, root, card_library)
   printf('package session: ok\n');
 end
 
-function out = run_example(file, folder)
-  % What the example script FILE prints when run from FOLDER.
+function out = run_example(file, folder, how)
+  % What the example script FILE prints when started from FOLDER with
+  % source(FILE), or with run(FILE) when HOW is 'run'.
+  if nargin < 3
+    how = 'source';
+  end
   here = pwd;
   cd(folder);
   try
-    out = source_in_own_workspace(file);
+    out = start_in_own_workspace(file, how);
   catch err
     cd(here);
     rethrow(err);
@@ -155,9 +172,9 @@ function out = run_example(file, folder)
   cd(here);
 end
 
-function out = source_in_own_workspace(file)
+function out = start_in_own_workspace(file, how)
   % The script's variables (it may well use "here") stay in this workspace.
-  out = evalc(sprintf('source(''%s'')', file));
+  out = evalc(sprintf('%s(''%s'')', how, file));
 end
 
 function check(condition, varargin)

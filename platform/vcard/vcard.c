@@ -17,6 +17,7 @@
 #include "osevent_control.h"
 #include "vcard_internal.h"
 
+#include <errno.h>
 #include <math.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -147,6 +148,7 @@ static void journal_locked(vcard_op op, uint32_t result, const uint64_t *args, u
 
 /* 1 and the status to return when a fault is armed for op (using one up). */
 static int take_fault_locked(vcard_op op, uint32_t *status) {
+  vcard_forget_reason(); /* a new operation: the last one's reason is stale */
   fault *f = &g_fault[op];
   if (f->remaining == 0) return 0;
   f->remaining--;
@@ -265,12 +267,19 @@ ADMXRC2_API const char *ADMXRC2_GetStatusString(ADMXRC2_STATUS status) {
 static ADMXRC2_STATUS check_bitstream(const char *filename) {
   static const uint8_t sync[4] = {0xAA, 0x99, 0x55, 0x66};
   FILE *f = fopen(filename, "rb");
-  if (f == NULL) return ADMXRC2_FILE_NOT_FOUND;
+  if (f == NULL) {
+    vcard_set_reason(ADMXRC2_FILE_NOT_FOUND, strerror(errno));
+    return ADMXRC2_FILE_NOT_FOUND;
+  }
   uint8_t buf[SYNC_WINDOW];
   size_t n = fread(buf, 1, sizeof buf, f);
   int failed = ferror(f);
+  int error = errno;
   fclose(f);
-  if (failed) return ADMXRC2_FILE_NOT_FOUND; /* e.g. a directory */
+  if (failed) { /* e.g. a directory */
+    vcard_set_reason(ADMXRC2_FILE_NOT_FOUND, strerror(error));
+    return ADMXRC2_FILE_NOT_FOUND;
+  }
   if (n == 0) return ADMXRC2_FILE_EMPTY;
   for (size_t i = 0; i + sizeof sync <= n; i++) {
     if (memcmp(buf + i, sync, sizeof sync) == 0) return ADMXRC2_SUCCESS;

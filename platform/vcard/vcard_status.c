@@ -41,12 +41,26 @@ static unsigned g_unknown_used;
 
 static _Thread_local char tl_unknown_text[UNKNOWN_TEXT_SIZE];
 
+/* The reason of this thread's last failure, as a whole status text. */
+#define REASON_TEXT_SIZE 512
+static _Thread_local uint32_t tl_reason_status;
+static _Thread_local char tl_reason_text[REASON_TEXT_SIZE];
+
+void vcard_set_reason(uint32_t status, const char *reason) {
+  tl_reason_status = status;
+  snprintf(tl_reason_text, sizeof tl_reason_text, "%s: %s",
+           status < VCARD_STATUS_END ? k_status_text[status] : "Failure", reason);
+}
+
+void vcard_forget_reason(void) { tl_reason_status = ADMXRC2_SUCCESS; }
+
 static void format_unknown(char *out, uint32_t status) {
   snprintf(out, UNKNOWN_TEXT_SIZE, "Unknown status code 0x%08lx (%lu)", (unsigned long)status,
            (unsigned long)status);
 }
 
 const char *vcard_status_text_locked(uint32_t status) {
+  if (status != ADMXRC2_SUCCESS && status == tl_reason_status) return tl_reason_text;
   if (status < VCARD_STATUS_END) return k_status_text[status];
   for (unsigned i = 0; i < g_unknown_used; i++) {
     if (g_unknown_code[i] == status) return g_unknown_text[i];

@@ -51,3 +51,32 @@
 %! end
 %! confirm_recursive_rmdir(false, 'local');
 %! rmdir(scratch_dir, 's');
+
+%!test
+%! ## Started with run(), which changes into the script's own folder (inside
+%! ## the package, for an installed one), the plot goes to the temporary
+%! ## folder, never beside the script, and the script says where.
+%! if (isempty(available_graphics_toolkits()))
+%!   return;
+%! end
+%! ovrix_vcard('reset');
+%! start_dir = pwd;
+%! scratch_dir = tempname();
+%! temp_dir = fullfile(scratch_dir, 'tmp');
+%! mkdir(temp_dir);
+%! old_tmpdir = getenv('TMPDIR');
+%! setenv('TMPDIR', temp_dir);
+%! cd(scratch_dir);
+%! unwind_protect
+%!   out = evalc(sprintf("run('%s')", fullfile(examples, 'dma_loopback_plot.m')));
+%! unwind_protect_cleanup
+%!   cd(start_dir);
+%!   setenv('TMPDIR', old_tmpdir);
+%! end_unwind_protect
+%! png = fullfile(temp_dir, 'dma_loopback.png');
+%! assert(! isempty(strfind(out, ['plot saved as ' png])), out);
+%! assert(exist(png, 'file'), 2);
+%! assert(exist(fullfile(examples, 'dma_loopback.png'), 'file'), 0);
+%! assert(exist(fullfile(scratch_dir, 'dma_loopback.png'), 'file'), 0);
+%! confirm_recursive_rmdir(false, 'local');
+%! rmdir(scratch_dir, 's');

@@ -50,7 +50,7 @@
 %!test
 %! missing = fullfile(tempdir(), 'no-such-design.bit');
 %! assert(errmsg(@() ovrix_config(h, missing)), ...
-%!        sprintf("ovrix_config: Failed to load the bitstream '%s': %s", missing, ovrix_vcard('status', 10)));
+%!        sprintf("ovrix_config: Failed to load the bitstream '%s': Cannot open the bitstream file: No such file or directory", missing));
 %! long = [tempdir() filesep() repmat('x', 1, 300) '.bit'];
 %! msg = errmsg(@() ovrix_config(h, long));
 %! assert(strfind(msg, long) > 0);                # the whole name, however long

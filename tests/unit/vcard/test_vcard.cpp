@@ -461,10 +461,17 @@ TEST_F(VCard, BitstreamRefusals) {
   ADMXRC2_HANDLE h = open(1);
   const std::string missing = ::testing::TempDir() + "vcard_no_such_file.bit";
   std::remove(missing.c_str());
+  // The status text of a file that cannot be read carries the system's reason
+  // until the thread's next operation.
   EXPECT_ST(ADMXRC2_FILE_NOT_FOUND, ADMXRC2_ConfigureFromFile(h, missing.c_str()));
+  EXPECT_STREQ(ADMXRC2_GetStatusString(ADMXRC2_FILE_NOT_FOUND),
+               "Cannot open the bitstream file: No such file or directory");
   EXPECT_ST(ADMXRC2_FILE_NOT_FOUND, ADMXRC2_ConfigureFromFile(h, ::testing::TempDir().c_str()));
+  EXPECT_STREQ(ADMXRC2_GetStatusString(ADMXRC2_FILE_NOT_FOUND),
+               "Cannot open the bitstream file: Is a directory");
   EXPECT_ST(ADMXRC2_FILE_NOT_FOUND, ADMXRC2_ConfigureFromFile(h, ""));
   EXPECT_ST(ADMXRC2_NULL_POINTER, ADMXRC2_ConfigureFromFile(h, nullptr));
+  EXPECT_STREQ(ADMXRC2_GetStatusString(ADMXRC2_FILE_NOT_FOUND), "Cannot open the bitstream file");
   EXPECT_EQ(0, vcard_is_configured(1));
 
   // Loading through one handle configures the card for all of its handles, and
