@@ -234,8 +234,10 @@
 %!   expect_error(@() load(card, 'ovrix_sample.bit'), 'ovrix:loadFailed', ...
 %!                ['ovrix_config: Failed to load the bitstream ''ovrix_sample.bit'': ' status(12)]);
 %!   load(card, sample);                         # a full path, as given
-%!   expect_error(@() load(card, 'no_such_design.bit'), 'ovrix:loadFailed', ...
-%!                ['ovrix_config: Failed to load the bitstream ''no_such_design.bit'': ' status(10)]);
+%!   [id, msg] = errid(@() load(card, 'no_such_design.bit'));
+%!   assert(id, 'ovrix:loadFailed');
+%!   lead = ['ovrix_config: Failed to load the bitstream ''no_such_design.bit'': ' status(10)];
+%!   assert(strncmp(msg, lead, numel(lead)), msg);     # the system's reason may follow
 %! unwind_protect_cleanup
 %!   cd(start);
 %!   confirm_recursive_rmdir(false, 'local');
