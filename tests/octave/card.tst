@@ -493,3 +493,30 @@
 %! assert(y, int16(-8:7));
 %! assert(ovrix_vcard('handles'), 0);
 %! assert(ovrix_vcard('events'), 0);
+
+%!test
+%! ## The session with the card object that help ovrix shows, as printed,
+%! ## from a folder that holds none of ovrix's files.
+%! ovrix_vcard('reset');
+%! lines = strsplit(help('ovrix'), "\n");
+%! first = find(! cellfun(@isempty, strfind(lines, 'The same session with the card object')), 1);
+%! assert(! isempty(first), 'help ovrix shows no session with the card object');
+%! depth = @(line) numel(line) - numel(regexprep(line, '^ *', ''));
+%! last = first;
+%! while (last < numel(lines) && depth(lines{last + 1}) > depth(lines{first}) + 1)
+%!   last += 1;
+%! end
+%! session = strjoin(lines(first + 1:last), "\n");
+%! start = pwd();
+%! scratch = tempname();
+%! mkdir(scratch);
+%! unwind_protect
+%!   cd(scratch);
+%!   eval(session);
+%! unwind_protect_cleanup
+%!   cd(start);
+%!   rmdir(scratch);
+%! end_unwind_protect
+%! assert({f, x, y}, {99.999999, uint32(1:16), int16(-8:7)}, 1e-9);
+%! assert(ovrix_vcard('configured', 0));
+%! assert(ovrix_vcard('handles'), 0);
