@@ -6,7 +6,8 @@ function outdir = build_ovrix(varargin)
 %   OUTDIR = build_ovrix(...)
 %
 %   Builds one MEX file per command, with its help file beside it, into
-%   OUTDIR (default: build-matlab in this folder); then addpath(OUTDIR).
+%   OUTDIR (default: build-matlab in this folder), and copies the classes of
+%   toolbox/ (ovrix_card) there too; then addpath(OUTDIR).
 %   Each MEX file is gateway/gateway.c, commands/transfer_width.c, the
 %   command's source and the shared code of its folder (pio.c, dma.c,
 %   record_outputs.c), and gateway/mex_entry.c compiled with
@@ -96,6 +97,7 @@ if virtual
   copyfile(fullfile(top, 'mex', 'help', 'ovrix_vcard.m'), outdir);
 end
 copyfile(fullfile(top, 'mex', 'help', 'ovrix.m'), outdir);
+copyfile(fullfile(top, 'toolbox', '*.m'), outdir);
 copyfile(fullfile(top, 'examples', 'ovrix_sample.bit'), outdir);
 fprintf('ovrix built in %s: addpath(''%s'')\n', outdir, outdir);
 end

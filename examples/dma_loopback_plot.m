@@ -5,9 +5,9 @@
 % on a server, a test run) it is saved as dma_loopback.png in the folder that
 % was current when you started the script, or in the temporary folder when
 % that one is not writable; the script prints where. With no graphics at all
-% it prints a summary instead. Run it with the ovrix commands on the path
-% (addpath('build/ovrix'), or pkg load ovrix); without a real card library it
-% drives the virtual card.
+% it prints a summary instead. Run it with the ovrix commands and ovrix_card on
+% the path (addpath('build/ovrix'), or pkg load ovrix); without a real card
+% library it drives the virtual card.
 %
 % run(FILE) changes into the script's own folder while the script runs (for
 % an installed package, a folder inside the package) and hides the folder it
@@ -27,36 +27,30 @@ if (started_by_run && strcmp(out_folder, here)) || ~ok || ~attributes.UserWrite
   out_folder = tempdir;
 end
 bitstream = fullfile(here, 'ovrix_sample.bit');
-is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if ~exist(bitstream, 'file')
-  if is_octave
-    bitstream = file_in_loadpath('ovrix_sample.bit');
-  else
-    bitstream = which('ovrix_sample.bit');
-  end
+  bitstream = 'ovrix_sample.bit';      % load finds it on the path
 end
+is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 
-% A decaying tone with a faster one on top, as 16-bit samples. The DMA write
-% sends the bytes of the array as stored, so the samples are made int16 first.
+% A decaying tone with a faster one on top: whole numbers that fit 16 bits,
+% which dmawrite sends as int16 words by value.
 n = 2048;
 t = (0:n - 1) / n;
-wave = int16(round(12000 * sin(2 * pi * 5 * t) .* exp(-2 * t) + 3000 * sin(2 * pi * 60 * t)));
+wave = round(12000 * sin(2 * pi * 5 * t) .* exp(-2 * t) + 3000 * sin(2 * pi * 60 * t));
 offset = 65536;        % byte offset in the card's local address space
 channel = 0;           % DMA channel
 
-h = ovrix_init();
-try
-  ovrix_config(h, bitstream);
-  ovrix_write16_dma(h, offset, wave, channel);
-  back = ovrix_read16_dma(h, offset, n, channel);
-catch err
-  ovrix_close(h);      % close the card whatever went wrong, then report it
-  rethrow(err);
-end
-ovrix_close(h);
+% The card object closes the card when the variable card goes: by close(card)
+% below, or, should anything on the way fail, when card is cleared or this
+% script runs again (in a function, when the function ends).
+card = ovrix_card();
+load(card, bitstream);
+dmawrite(card, offset, wave, 'int16', channel);
+back = dmaread(card, offset, n, 'int16', channel);
+close(card);
 
-if ~isequal(back, wave)
-  error('dma_loopback_plot: %d of %d samples came back different', sum(back ~= wave), n);
+if ~isequal(double(back), wave)
+  error('dma_loopback_plot: %d of %d samples came back different', sum(double(back) ~= wave), n);
 end
 fprintf('DMA loopback of %d 16-bit samples on channel %d: ok\n', n, channel);
 

@@ -3,6 +3,9 @@
 %   clock its FPGA, ask what it holds, and move data to and from its local
 %   address space, through the card library. Type help <command> for each.
 %
+%   The card as an object
+%     ovrix_card          - A card as an object over the commands: values
+%                           in, values out, closed when it goes away.
 %   Open and close
 %     ovrix_init          - Open a card and return its handle.
 %     ovrix_close         - Close a card handle.
@@ -42,6 +45,18 @@
 %     y = ovrix_read16_dma(h, 4096, 16);       % 1x16 int16
 %     ovrix_close(h);
 %
+%   The same session with the card object (help ovrix_card)
+%     card = ovrix_card();                     % the card of identifier 0
+%     load(card, 'ovrix_sample.bit');          % a bare name: found on the path
+%     f = clock(card, 0, 100);                 % frequency obtained, in MHz
+%     write(card, 0, 1:16, 'uint32');          % values, converted by value
+%     x = read(card, 0, 16);                   % 1x16 uint32
+%     dmawrite(card, 4096, int16(-8:7));       % DMA, channel 0
+%     y = dmaread(card, 4096, 16, 'int16');    % 1x16 int16
+%     close(card);                             % clearing card closes it too
+%   It refuses values that do not fit the type, and its errors carry
+%   identifiers (ovrix:closed, ovrix:badValue, ovrix:transferFailed, ...).
+%
 %   The virtual card
 %   Unless ovrix was built against a real card library, the commands drive
 %   the virtual card, a software model of two cards: index 0 (identifier 0,
@@ -52,5 +67,5 @@
 %   ovrix_vcard, resets it, injects faults, keeps a journal of the calls
 %   it receives and counts live completion events: see help ovrix_vcard.
 %
-%   See also ovrix_init, ovrix_config, ovrix_getinfo, ovrix_read32,
-%   ovrix_write32, ovrix_read32_dma, ovrix_write32_dma.
+%   See also ovrix_card, ovrix_init, ovrix_config, ovrix_getinfo,
+%   ovrix_read32, ovrix_write32, ovrix_read32_dma, ovrix_write32_dma.

@@ -5,7 +5,7 @@
 #
 # The version is the CMake project's (CMakeLists.txt), or OVRIX_VERSION. The
 # package holds DESCRIPTION, COPYING, INDEX, NEWS; inst/ with the overview
-# help, the functions of toolbox/, the sample bitstream and the examples; doc/
+# help, the functions and classes of toolbox/, the sample bitstream and the examples; doc/
 # with the virtual card's page; and src/ with the sources of the gateway, the
 # commands, the virtual card, the event layer and the ovrix_vcard helper, the
 # help files the plug-ins' help text is made from, and the Makefile pkg

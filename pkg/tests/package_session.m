@@ -79,6 +79,15 @@ function package_session(tarball, root, card_library)
   ovrix_write16_dma(h, 8192, samples, 0);
   check(isequal(ovrix_read16_dma(h, 8192, numel(samples), 0), samples), ...
         'DMA round trip returned other samples');
+  % The card object, from the package, over its plug-ins; it closes when cleared.
+  check(strcmp(which('ovrix_card'), fullfile(pkgdir, 'ovrix_card.m')), ...
+        'ovrix_card resolves to "%s", not the package''s', which('ovrix_card'));
+  card = ovrix_card();
+  load(card, 'ovrix_sample.bit');
+  dmawrite(card, 16384, [1 2 65535], 'uint16');
+  check(isequal(read(card, 16384, 3, 'uint16'), uint16([1 2 65535])), ...
+        'the card object''s round trip returned other values');
+  clear card
   maps = fileread('/proc/self/maps');
 
   if real_card
