@@ -8,21 +8,22 @@ function outdir = build_ovrix(varargin)
 %   Builds one MEX file per command, with its help file beside it, into
 %   OUTDIR (default: build-matlab in this folder), and copies the classes of
 %   toolbox/ (ovrix_card) there too; then addpath(OUTDIR).
-%   Each MEX file is gateway/gateway.c, commands/transfer_width.c, the
-%   command's source and the shared code of its folder (pio.c, dma.c,
-%   record_outputs.c), and gateway/mex_entry.c compiled with
-%   -DOVRIX_ENTRY=<command>_main, using the separate-complex API (-R2017b).
+%   Each MEX file is gateway/gateway.cpp, the command's source and the
+%   shared code of its folder (pio.cpp, dma.cpp, record_outputs.cpp), and
+%   gateway/mex/mex_entry.cpp compiled with -DOVRIX_ENTRY=<command>_command,
+%   as C++17 against the MEX binding (gateway/mex), using the
+%   separate-complex API (-R2017b).
 %
 %   Without 'CardLibrary' the MEX files link the virtual card: its sources
 %   (platform/vcard) and the event layer (platform/osevent) are first built
-%   into shared libraries in OUTDIR with the system C compiler (cc, or the
-%   CC environment variable), and the ovrix_vcard helper is built too. This
-%   needs Linux or macOS. With 'CardLibrary' the MEX files link that library
-%   instead (on Windows give its import library, .lib).
+%   into shared libraries in OUTDIR with the system C++ compiler (c++, or
+%   the CXX environment variable), and the ovrix_vcard helper is built too.
+%   This needs Linux or macOS. With 'CardLibrary' the MEX files link that
+%   library instead (on Windows give its import library, .lib).
 %
 %   This recipe follows MATLAB's documented mex interface but is not run by
 %   the project's tests (there is no MATLAB on the build machines); the
-%   Octave build (CMake, or pkg install) is the tested one.
+%   Octave builds (CMake, or pkg install) are the tested ones.
 top = fileparts(mfilename('fullpath'));
 opts = struct('CardLibrary', '', 'OutDir', fullfile(top, 'build-matlab'));
 for k = 1:2:numel(varargin)
@@ -37,13 +38,12 @@ virtual = isempty(opts.CardLibrary);
 gw = fullfile(top, 'gateway');
 cm = fullfile(top, 'commands');
 pf = fullfile(top, 'platform');
-includes = {['-I' gw], ['-I' cm]};
+includes = {['-I' fullfile(gw, 'mex')], ['-I' gw], ['-I' cm]};
 common = {'-R2017b', '-outdir', outdir};
 link = {};
 rpath = {};
 if isunix
-  % The mex API's errors unwind through the commands' C frames.
-  common{end + 1} = 'CFLAGS=$CFLAGS -fexceptions';
+  common{end + 1} = 'CXXFLAGS=$CXXFLAGS -std=c++17 -fvisibility=hidden';
 end
 
 if ~isunix && virtual
@@ -51,10 +51,11 @@ if ~isunix && virtual
 end
 if isunix
   % The event objects the DMA commands wait on, and the virtual card.
-  libs = {'ovrix_osevent', {fullfile(pf, 'osevent', 'osevent.c')}, {}};
+  libs = {'ovrix_osevent', {fullfile(pf, 'osevent', 'osevent.cpp')}, {}};
   if virtual
-    libs(2, :) = {'ovrix_vcard', {fullfile(pf, 'vcard', 'vcard.c'), fullfile(pf, 'vcard', 'vcard_status.c')}, ...
-                  {['-L' outdir], '-lovrix_osevent', '-lm'}};
+    libs(2, :) = {'ovrix_vcard', {fullfile(pf, 'vcard', 'vcard.cpp'), ...
+                                  fullfile(pf, 'vcard', 'vcard_status.cpp')}, ...
+                  {['-L' outdir], '-lovrix_osevent'}};
   end
   for k = 1:size(libs, 1)
     build_shared(libs{k, 1}, libs{k, 2}, libs{k, 3}, outdir, ...
@@ -77,46 +78,49 @@ if isunix
   link{end + 1} = ['LDFLAGS=$LDFLAGS' sprintf(' -Wl,-rpath,%s', rpath{:})];
 end
 
-% One MEX file per command source commands/<folder>/ovrix_*.c.
-sources = dir(fullfile(cm, '*', 'ovrix_*.c'));
+% One MEX file per command source commands/<folder>/ovrix_*.cpp.
+entry = fullfile(gw, 'mex', 'mex_entry.cpp');
+sources = dir(fullfile(cm, '*', 'ovrix_*.cpp'));
 for k = 1:numel(sources)
   folder = sources(k).folder;
   [~, name] = fileparts(sources(k).name);
-  helpers = dir(fullfile(folder, '*.c'));
+  helpers = dir(fullfile(folder, '*.cpp'));
   helpers = {helpers(~strncmp({helpers.name}, 'ovrix_', 6)).name};
   helpers = cellfun(@(file) fullfile(folder, file), helpers, 'UniformOutput', false);
-  mex(common{:}, includes{:}, ['-I' folder], ['-DOVRIX_ENTRY=' name '_main'], ...
-      '-output', name, fullfile(gw, 'gateway.c'), fullfile(cm, 'transfer_width.c'), ...
-      helpers{:}, fullfile(folder, sources(k).name), fullfile(gw, 'mex_entry.c'), link{:});
-  copyfile(fullfile(top, 'mex', 'help', [name '.m']), outdir);
+  mex(common{:}, includes{:}, ['-I' folder], ['-DOVRIX_ENTRY=' name '_command'], ...
+      '-output', name, fullfile(gw, 'gateway.cpp'), helpers{:}, ...
+      fullfile(folder, sources(k).name), entry, link{:});
+  copyfile(fullfile(top, 'help', [name '.m']), outdir);
 end
 if virtual
   mex(common{:}, includes{:}, ['-I' fullfile(pf, 'vcard')], ['-I' fullfile(pf, 'osevent')], ...
-      '-DOVRIX_ENTRY=ovrix_vcard_main', '-output', 'ovrix_vcard', fullfile(gw, 'gateway.c'), ...
-      fullfile(top, 'tools', 'ovrix_vcard.c'), fullfile(gw, 'mex_entry.c'), link{:});
-  copyfile(fullfile(top, 'mex', 'help', 'ovrix_vcard.m'), outdir);
+      '-DOVRIX_ENTRY=ovrix_vcard_command', '-output', 'ovrix_vcard', ...
+      fullfile(gw, 'gateway.cpp'), fullfile(top, 'tools', 'ovrix_vcard.cpp'), entry, link{:});
+  copyfile(fullfile(top, 'help', 'ovrix_vcard.m'), outdir);
 end
-copyfile(fullfile(top, 'mex', 'help', 'ovrix.m'), outdir);
+copyfile(fullfile(top, 'help', 'ovrix.m'), outdir);
 copyfile(fullfile(top, 'toolbox', '*.m'), outdir);
 copyfile(fullfile(top, 'examples', 'ovrix_sample.bit'), outdir);
 fprintf('ovrix built in %s: addpath(''%s'')\n', outdir, outdir);
 end
 
 function build_shared(name, sources, libs, outdir, incdirs)
-% lib<name>.so (.dylib on macOS) from C sources, with the system C compiler.
-cc = getenv('CC');
-if isempty(cc)
-  cc = 'cc';
+% lib<name>.so (.dylib on macOS) from C++ sources, with the system C++
+% compiler. On Linux it stays loaded once loaded (-z nodelete): the card's
+% state outlives clear mex, which unloads the MEX files.
+cxx = getenv('CXX');
+if isempty(cxx)
+  cxx = 'c++';
 end
 if ismac
   file = fullfile(outdir, ['lib' name '.dylib']);
   shared = sprintf('-dynamiclib -install_name @rpath/lib%s.dylib', name);
 else
   file = fullfile(outdir, ['lib' name '.so']);
-  shared = sprintf('-shared -Wl,-soname,lib%s.so -Wl,-rpath,''$ORIGIN''', name);
+  shared = sprintf('-shared -Wl,-soname,lib%s.so -Wl,-z,nodelete -Wl,-rpath,''$ORIGIN''', name);
 end
-command = sprintf('"%s" -std=c11 -O2 -fPIC -fvisibility=hidden -pthread %s %s -o "%s" %s %s', ...
-                  cc, sprintf('-I"%s" ', incdirs{:}), sprintf('"%s" ', sources{:}), file, ...
+command = sprintf('"%s" -std=c++17 -O2 -fPIC -fvisibility=hidden -pthread %s %s -o "%s" %s %s', ...
+                  cxx, sprintf('-I"%s" ', incdirs{:}), sprintf('"%s" ', sources{:}), file, ...
                   shared, sprintf('%s ', libs{:}));
 [status, out] = system(command);
 if status ~= 0

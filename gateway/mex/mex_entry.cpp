@@ -8,7 +8,13 @@
 
 void OVRIX_ENTRY(ovrix::Call &call);
 
+#if defined(_WIN32)
+#define OVRIX_EXPORT __declspec(dllexport)
+#else
+#define OVRIX_EXPORT __attribute__((visibility("default")))
+#endif
+
 // The one symbol a plug-in exports; everything else in it is hidden.
-extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+extern "C" OVRIX_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   ovrix::mex_call(OVRIX_ENTRY, nlhs, plhs, nrhs, prhs);
 }
