@@ -9,11 +9,13 @@
  * functions below (bench_allocs.mex finds them with dlsym), so what the
  * interpreter does between measurements is not counted.
  *
- * An allocation whose immediate caller lies in ovrix's own code (a file named
- * ovrix_*.mex or libovrix_*.so: the commands, the gateway, the card library,
- * the event layer) is also counted apart, from the allocations the host makes
- * inside its own functions (mxCreateNumericArray, mxGetData, ...), so the two
- * can be told apart.
+ * An allocation whose caller lies in ovrix's own code (a file named
+ * ovrix_*.mex, ovrix_*.oct or libovrix_*.so: the commands, the gateway, the
+ * card library, the event layer) is also counted apart, from the allocations
+ * the host makes inside its own functions (mxCreateNumericArray, mxGetData,
+ * ...), so the two can be told apart. The C++ operators new and delete are
+ * replaced here too, so that the caller of an allocation made with new (or
+ * std::allocator) is the code that asked for it, not the C++ runtime.
  *
  * With OVRIX_BENCH_ALLOC_TRACE set in the environment, each counted
  * allocation also prints its size and call stack to standard error: the way
@@ -61,15 +63,29 @@ static void trace(size_t size)
   t_in_trace = 0;
 }
 
-/* True when `caller` lies in a file named ovrix_* or libovrix_*. */
+/* True when `caller` lies in a file named ovrix_* or libovrix_*. Answers are
+ * kept by address: the same few callers allocate over and over. */
+#define OWN_SLOTS 4096
+static const void *g_seen_at[OWN_SLOTS];
+static unsigned char g_seen_own[OWN_SLOTS];
+
 static int is_own(const void *caller)
 {
-  Dl_info info;
-  if (caller == NULL || dladdr(caller, &info) == 0 || info.dli_fname == NULL)
+  if (caller == NULL)
     return 0;
-  const char *base = strrchr(info.dli_fname, '/');
-  base = base ? base + 1 : info.dli_fname;
-  return strncmp(base, "ovrix_", 6) == 0 || strncmp(base, "libovrix_", 9) == 0;
+  size_t slot = ((uintptr_t)caller >> 4) % OWN_SLOTS;
+  if (__atomic_load_n(&g_seen_at[slot], __ATOMIC_ACQUIRE) == caller)
+    return g_seen_own[slot];
+  Dl_info info;
+  int own = 0;
+  if (dladdr(caller, &info) != 0 && info.dli_fname != NULL) {
+    const char *base = strrchr(info.dli_fname, '/');
+    base = base ? base + 1 : info.dli_fname;
+    own = strncmp(base, "ovrix_", 6) == 0 || strncmp(base, "libovrix_", 9) == 0;
+  }
+  g_seen_own[slot] = (unsigned char)own;
+  __atomic_store_n(&g_seen_at[slot], caller, __ATOMIC_RELEASE);
+  return own;
 }
 
 static inline void note(size_t size, const void *caller)
@@ -140,6 +156,65 @@ EXPORT void *valloc(size_t size)
 {
   note(size, __builtin_return_address(0));
   return __libc_memalign(4096, size);
+}
+
+/* ---- the C++ operators, by their mangled names ---- */
+
+static void *new_bytes(size_t size, const void *caller)
+{
+  note(size, caller);
+  void *p = __libc_malloc(size ? size : 1);
+  if (p == NULL)
+    abort(); /* a benchmark has no use for running out of memory */
+  return p;
+}
+
+static void *new_aligned(size_t size, size_t alignment, const void *caller)
+{
+  note(size, caller);
+  void *p = __libc_memalign(alignment, size ? size : 1);
+  if (p == NULL)
+    abort();
+  return p;
+}
+
+EXPORT void *_Znwm(size_t size) { return new_bytes(size, __builtin_return_address(0)); }
+EXPORT void *_Znam(size_t size) { return new_bytes(size, __builtin_return_address(0)); }
+EXPORT void *_ZnwmRKSt9nothrow_t(size_t size, const void *tag)
+{
+  (void)tag;
+  return new_bytes(size, __builtin_return_address(0));
+}
+EXPORT void *_ZnamRKSt9nothrow_t(size_t size, const void *tag)
+{
+  (void)tag;
+  return new_bytes(size, __builtin_return_address(0));
+}
+EXPORT void *_ZnwmSt11align_val_t(size_t size, size_t alignment)
+{
+  return new_aligned(size, alignment, __builtin_return_address(0));
+}
+EXPORT void *_ZnamSt11align_val_t(size_t size, size_t alignment)
+{
+  return new_aligned(size, alignment, __builtin_return_address(0));
+}
+EXPORT void _ZdlPv(void *p) { __libc_free(p); }
+EXPORT void _ZdaPv(void *p) { __libc_free(p); }
+EXPORT void _ZdlPvm(void *p, size_t size) { (void)size; __libc_free(p); }
+EXPORT void _ZdaPvm(void *p, size_t size) { (void)size; __libc_free(p); }
+EXPORT void _ZdlPvSt11align_val_t(void *p, size_t alignment) { (void)alignment; __libc_free(p); }
+EXPORT void _ZdaPvSt11align_val_t(void *p, size_t alignment) { (void)alignment; __libc_free(p); }
+EXPORT void _ZdlPvmSt11align_val_t(void *p, size_t size, size_t alignment)
+{
+  (void)size;
+  (void)alignment;
+  __libc_free(p);
+}
+EXPORT void _ZdaPvmSt11align_val_t(void *p, size_t size, size_t alignment)
+{
+  (void)size;
+  (void)alignment;
+  __libc_free(p);
 }
 
 /* ---- control, for bench_allocs.mex ---- */

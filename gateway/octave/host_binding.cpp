@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace ovrix {
 namespace {
@@ -170,7 +171,7 @@ void Call::set_field_row(int, size_t i, const char *field, Class cls, const void
 
 octave_value_list Call::results() {
   if (struct_) out_(struct_slot_) = octave_value(*struct_);
-  return out_;
+  return std::move(out_);  // handed over, not copied
 }
 
 const octave_value &Call::keep(octave_value value) {
