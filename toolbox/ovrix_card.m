@@ -10,9 +10,10 @@ classdef ovrix_card < handle
 %   card library's list (0 is the first). The methods below drive it with
 %   the ovrix commands. close(CARD) closes it; so does clearing the last
 %   variable that holds it, or leaving the function it was made in, even
-%   by an error. A closed card refuses every method (ovrix:closed);
-%   closing it again does nothing. ovrix_card.list() tells what cards there
-%   are.
+%   by an error; delete(CARD) closes it too. A closed card refuses every
+%   method (ovrix:closed); closing it again does nothing. CARD is a handle:
+%   its copies (C2 = CARD) are the same card, and closing one closes them
+%   all. ovrix_card.list() tells what cards there are.
 %
 %   Methods (help ovrix_card.<name> for each)
 %     close(CARD)                              - Close the card.
@@ -64,13 +65,17 @@ classdef ovrix_card < handle
 %   Offsets, counts, channels and clock indexes are whole numbers of any
 %   numeric class (or logical): an offset from 0 to 4294967295, and a
 %   transfer must end by byte 4294967295 of the local address space.
-%   Anything else is refused before the card is touched.
+%   Anything else is refused before the card is touched. The card itself
+%   refuses what lies past its local address space (CARD.Info.LocalSize
+%   bytes): ovrix:transferFailed. Words go to the card in the machine's
+%   byte order (little-endian).
 %
 %   Errors
 %   Every error has an identifier. Refusals of the object itself:
 %     ovrix:closed        the card is closed
 %     ovrix:badCard       identifier or index (ovrix_card) not valid
-%     ovrix:badFile       FILE (load) is not a file name
+%     ovrix:badFile       FILE (load) is not a name (text); a file that
+%                         cannot be read is the card's ovrix:loadFailed
 %     ovrix:badClock      clock index (clock) not valid
 %     ovrix:badFrequency  MHZ (clock) not a positive number
 %     ovrix:badType       TYPE is not one of the six, or not given for
@@ -89,7 +94,7 @@ classdef ovrix_card < handle
 %   Example
 %     card = ovrix_card();                     % the card of identifier 0
 %     load(card, 'ovrix_sample.bit');          % found on the path
-%     f = clock(card, 0, 100)                  % 99.999999 (MHz)
+%     f = clock(card, 0, 100)                  % 99.999999 MHz (shows as 100.00)
 %     card.Info.SerialNumber                   % 1001 on the virtual card
 %     write(card, 0, [1 2 3 4], 'uint32');     % four 32-bit words
 %     x = read(card, 0, 4)                     % uint32([1 2 3 4])
@@ -113,7 +118,7 @@ classdef ovrix_card < handle
     Handle = []
   end
 
-  properties (Dependent)
+  properties (Dependent, SetAccess = private)
     IsOpen
     Info
     Spaces
@@ -251,7 +256,7 @@ classdef ovrix_card < handle
       %
       %   Example
       %     card = ovrix_card();
-      %     f = clock(card, 0, 100)     % 99.999999 on the virtual card
+      %     f = clock(card, 0, 100)     % 99.999999 on the virtual card (shows as 100.00)
       %
       %   See also ovrix_card, ovrix_setclockrate.
       h = handle_of(obj, 'clock');
@@ -297,6 +302,8 @@ classdef ovrix_card < handle
       %     ovrix:badValue        VALUES not real numbers, or one does not
       %                           fit TYPE (the message names the first)
       %     ovrix:badCount        more values than one transfer takes
+      %                           (2147483647 words; 1073741823 for 32-bit
+      %                           types)
       %     ovrix:badRange        the words would pass byte 4294967295
       %     ovrix:transferFailed  the command failed; its message, e.g.
       %                           ovrix_write32: Failed to write data: The
@@ -312,14 +319,14 @@ classdef ovrix_card < handle
       %     x = read(card, 0, 4, 'int32')          % int32([1 2 -1 -5])
       %
       %   See also ovrix_card.read, ovrix_card.dmawrite, ovrix_write32.
-      % The common case is checked inline, in as few calls as can be (a call
-      % costs more here than an operator); anything else, and every refusal,
-      % goes through the full checks below. x + 2^52 - 2^52 == x holds for a
-      % double in [0, 2^52) just when it is a whole number.
       try
         if nargin < 4
           type = class(values);
         end
+        % The common case is checked inline, in as few calls as can be (a call
+        % costs more here than an operator); anything else, and every refusal,
+        % goes through the full checks below. x + 2^52 - 2^52 == x holds for a
+        % double in [0, 2^52) just when it is a whole number.
         switch type
           case 'uint32', w = 4; top = 1073741823;
           case 'int32',  w = 4; top = 1073741823;
@@ -405,15 +412,15 @@ classdef ovrix_card < handle
       %     y = read(card, 0, 3, 'int16')      % int16([1 2 -1])
       %
       %   See also ovrix_card.write, ovrix_card.dmaread, ovrix_read32.
-      % The common case is checked inline (see write). Once the numbers are
-      % doubles, v has as many elements as there are numbers just when each
-      % is a scalar or one of them is empty, and an empty one makes its
-      % comparison in the && chain false (Octave) or an error (MATLAB,
-      % caught): either way the full checks below then say what is wrong.
       try
         if nargin < 4
           type = 'uint32';
         end
+        % The common case is checked inline (see write). Once the numbers are
+        % doubles, v has as many elements as there are numbers just when each
+        % is a scalar or one of them is empty, and an empty one makes its
+        % comparison in the && chain false (Octave) or an error (MATLAB,
+        % caught): either way the full checks below then say what is wrong.
         switch type
           case 'uint32', w = 4; u = 1; top = 1073741823;
           case 'int32',  w = 4; u = 0; top = 1073741823;
@@ -470,8 +477,9 @@ classdef ovrix_card < handle
       %   Inputs
       %     OFFSET, VALUES, TYPE   as for write (help ovrix_card.write).
       %     CHANNEL  DMA channel, a whole number, default 0 (the commands'
-      %              own default is 1). CARD.Info.NumDMAChannel says how
-      %              many the card has; the card refuses others.
+      %              own default is 1; the numbers are the same).
+      %              CARD.Info.NumDMAChannel says how many the card has;
+      %              the card refuses others.
       %
       %   Errors
       %     as for write, and
@@ -489,7 +497,6 @@ classdef ovrix_card < handle
       %     x = dmaread(card, 8192, 7, 'int8')              % int8(-3:3)
       %
       %   See also ovrix_card.dmaread, ovrix_card.write, ovrix_write32_dma.
-      % The common case is checked inline (see write and read).
       try
         if nargin < 5
           channel = 0;
@@ -497,6 +504,7 @@ classdef ovrix_card < handle
             type = class(values);
           end
         end
+        % The common case is checked inline (see write and read).
         switch type
           case 'uint32', w = 4; top = 1073741823;
           case 'int32',  w = 4; top = 1073741823;
@@ -567,8 +575,9 @@ classdef ovrix_card < handle
       %     OFFSET, N, TYPE   as for read (help ovrix_card.read); TYPE
       %                       default 'uint32'.
       %     CHANNEL  DMA channel, a whole number, default 0 (the commands'
-      %              own default is 1). CARD.Info.NumDMAChannel says how
-      %              many the card has; the card refuses others.
+      %              own default is 1; the numbers are the same).
+      %              CARD.Info.NumDMAChannel says how many the card has;
+      %              the card refuses others.
       %
       %   Output
       %     X        1xN array of class TYPE. For 'uint8' and 'uint16' the
@@ -591,7 +600,6 @@ classdef ovrix_card < handle
       %     y = dmaread(card, 0, 3, 'int16', 1)      % int16([1 2 -25536])
       %
       %   See also ovrix_card.dmawrite, ovrix_card.read, ovrix_read32_dma.
-      % The common case is checked inline (see write and read).
       try
         if nargin < 5
           channel = 0;
@@ -599,6 +607,7 @@ classdef ovrix_card < handle
             type = 'uint32';
           end
         end
+        % The common case is checked inline (see write and read).
         switch type
           case 'uint32', w = 4; u = 1; top = 1073741823;
           case 'int32',  w = 4; u = 0; top = 1073741823;
