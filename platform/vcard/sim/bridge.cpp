@@ -136,18 +136,26 @@ bool Bridge::clock1_until(uint64_t t) {
 // False when the design ended its run.
 template <typename Sample>
 bool Bridge::cycle(Sample &&sample) {
-  if (ended_) return false;
   const uint64_t fall = now_ + period_[0] / 2;
   const uint64_t rise = now_ + period_[0];
-  for (uint64_t edge : {fall, rise}) {
-    if (!clock1_until(edge)) return false;
-    if (edge == rise) sample();
-    *aclk_ = edge == rise;
-    if (clk1_ != nullptr && clk1_next_ == edge) {
-      *clk1_ ^= 1;
-      clk1_next_ += *clk1_ ? period_[1] / 2 : period_[1] - period_[1] / 2;
+  if (clk1_ == nullptr) {
+    // The common case, kept short: one clock.
+    *aclk_ = 0;
+    if (!eval(fall)) return false;
+    sample();
+    *aclk_ = 1;
+    if (!eval(rise)) return false;
+  } else {
+    for (const uint64_t edge : {fall, rise}) {
+      if (!clock1_until(edge)) return false;
+      if (edge == rise) sample();
+      *aclk_ = edge == rise;
+      if (clk1_next_ == edge) {
+        *clk1_ ^= 1;
+        clk1_next_ += *clk1_ ? period_[1] / 2 : period_[1] - period_[1] / 2;
+      }
+      if (!eval(edge)) return false;
     }
-    if (!eval(edge)) return false;
   }
   now_ = rise;
   cycles_++;
@@ -178,6 +186,7 @@ uint32_t Bridge::end_status() {
 
 uint32_t Bridge::reset() {
   if (ended_) return end_status();
+
   idle();
   *aresetn_ = 0;
   for (uint32_t i = 0; i < kResetCycles; i++)
@@ -361,36 +370,35 @@ uint32_t Bridge::dma(bool write_words, uint32_t offset, uint8_t *buf, uint32_t l
   if (ended_) return end_status();
   if (length == 0) return ADMXRC2_SUCCESS;
   const uint64_t end = static_cast<uint64_t>(offset) + length;
-  uint32_t beats[kMaxBeats];
+  // The words' bytes as they lie on the bus, from the first word's address;
+  // the beats of each burst are a run of them. Only the first and the last
+  // word may hold bytes outside [offset, end).
+  const uint64_t first = offset & ~uint64_t{3};
+  const uint32_t head = static_cast<uint32_t>(offset - first);
+  uint32_t beats[kMaxBeats + 1];
   uint8_t strobes[kMaxBeats];
-  for (uint64_t word = offset & ~uint64_t{3}; word < end;) {
+  std::fill(strobes, strobes + kMaxBeats, uint8_t{0xF});
+  for (uint64_t word = first; word < end;) {
     const uint32_t addr = static_cast<uint32_t>(word);
     const uint32_t left = static_cast<uint32_t>((end - word + 3) / 4);
     const uint32_t n =
         bursts_ ? std::min({kMaxBeats, left, (kBoundary - addr % kBoundary) / 4}) : 1;
-    // The bytes of each beat that lie in [offset, end).
-    for (uint32_t k = 0; k < n; k++) {
-      const uint64_t a = word + 4 * k;
-      const uint64_t lo = std::max<uint64_t>(a, offset), hi = std::min<uint64_t>(a + 4, end);
-      strobes[k] = static_cast<uint8_t>(((1u << (hi - lo)) - 1) << (lo - a));
-      if (write_words) {
-        uint8_t bytes[4] = {0, 0, 0, 0};
-        std::memcpy(bytes + (lo - a), buf + (lo - offset), hi - lo);
-        std::memcpy(&beats[k], bytes, 4);
-      }
+    const uint64_t lo = std::max<uint64_t>(word, offset);  // the burst's bytes: [lo, hi)
+    const uint64_t hi = std::min<uint64_t>(word + 4 * n, end);
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(beats);
+    if (write_words) {
+      beats[0] = 0;
+      beats[n - 1] = 0;
+      std::memcpy(bytes + (lo - word), buf + (lo - offset), hi - lo);
+      strobes[0] = static_cast<uint8_t>(word == first ? (0xFu << head) & 0xFu : 0xFu);
+      if (hi == end && (end & 3) != 0)
+        strobes[n - 1] = static_cast<uint8_t>(strobes[n - 1] & ((1u << (end & 3)) - 1));
     }
     uint32_t st = write_words ? write(addr, 2, n, beats, strobes, limit)
                               : read(addr, 2, n, beats, limit);
+    strobes[0] = strobes[n - 1] = 0xF;
     if (st != ADMXRC2_SUCCESS) return st;
-    if (!write_words) {
-      for (uint32_t k = 0; k < n; k++) {
-        const uint64_t a = word + 4 * k;
-        const uint64_t lo = std::max<uint64_t>(a, offset), hi = std::min<uint64_t>(a + 4, end);
-        uint8_t bytes[4];
-        std::memcpy(bytes, &beats[k], 4);
-        std::memcpy(buf + (lo - offset), bytes + (lo - a), hi - lo);
-      }
-    }
+    if (!write_words) std::memcpy(buf + (lo - offset), bytes + (lo - word), hi - lo);
     word += 4 * n;
   }
   return ADMXRC2_SUCCESS;
