@@ -22,6 +22,8 @@
 //   0x0300_0018  STOP        a write calls $stop
 //   0x0300_001C  HELD        1 if an input the card does not drive is not 0
 //   0x0300_0020  RESETS      cycles of aclk seen with aresetn low
+//   0x0300_0024  FATAL       a write makes the simulation fail fatally
+//                            ($writememh into a folder that does not exist)
 //   0x0380_0000-0x03FF_FFFF  never raises awready or arready
 //
 // Every handshake below 0x0200_0000 is logged, in the order of the edges:
@@ -188,6 +190,8 @@ module probe_core #(parameter bit LITE = 0) (
           $finish;
         end else if (a == 32'h0300_0018) begin
           $stop;
+        end else if (a == 32'h0300_0024) begin
+          $writememh("/nonexistent-folder/probe.mem", ram);
         end
         if (a < 32'h0200_0000) begin
           log_entry({4'h2, 20'h0, wstrb, 3'b0, LITE ? 1'b1 : wlast}, wdata, slot);

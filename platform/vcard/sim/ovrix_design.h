@@ -52,7 +52,7 @@ enum ovrix_design_state {
   OVRIX_DESIGN_FINISHED = 1, /* $finish */
   OVRIX_DESIGN_STOPPED = 2,  /* $stop, and $error, $fatal and failed assertions, which call it */
   OVRIX_DESIGN_FATAL = 3     /* a fatal error of the simulation (a loop that does not
-                                settle, a $readmem file that cannot be read, ...) */
+                                settle, a $writemem file that cannot be made, ...) */
 };
 
 typedef struct ovrix_design_port {

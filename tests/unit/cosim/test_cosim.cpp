@@ -36,6 +36,7 @@ constexpr uint32_t kSlverr = 0x01000000, kDecerr = 0x01800000, kLog = 0x02000000
 constexpr uint32_t kLogCount = 0x03000000, kMode = 0x03000004, kDelay = 0x03000008;
 constexpr uint32_t kCycles = 0x0300000C, kClk1 = 0x03000010, kFinish = 0x03000014;
 constexpr uint32_t kStop = 0x03000018, kHeld = 0x0300001C, kResets = 0x03000020;
+constexpr uint32_t kFatal = 0x03000024;
 constexpr uint32_t kHang = 0x03800000;
 
 enum Kind : uint32_t { kAw = 1, kW = 2, kAr = 3 };
@@ -459,17 +460,24 @@ TEST_F(Cosim, TheCycleLimitEndsATransactionAndTheCardCarriesOn) {
 
 // ------------------------------------------------------------- end of the run
 
-TEST_F(Cosim, FinishAndStopUnloadTheDesignOfThatCardAlone) {
+TEST_F(Cosim, FinishStopAndFatalErrorsUnloadTheDesignOfThatCardAlone) {
   struct Case {
     uint32_t reg;
     St status;
-    std::string text;
+    std::string text, where;
   } cases[] = {
       {kFinish, ADMXRC2_DESIGN_FINISHED,
-       "The design ended the simulation with $finish and is unloaded: $finish at "},
+       "The design ended the simulation with $finish and is unloaded: $finish at ",
+       "axi_probe.sv:"},
       {kStop, ADMXRC2_DESIGN_STOPPED,
        "The design stopped the simulation ($stop, $error, $fatal or a fatal error) and is "
-       "unloaded: $stop at "},
+       "unloaded: $stop at ",
+       "axi_probe.sv:"},
+      // A fatal error of Verilator's runtime, in the middle of an evaluation.
+      {kFatal, ADMXRC2_DESIGN_STOPPED,
+       "The design stopped the simulation ($stop, $error, $fatal or a fatal error) and is "
+       "unloaded: $writemem file not found at /nonexistent-folder/probe.mem",
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
@@ -481,7 +489,7 @@ TEST_F(Cosim, FinishAndStopUnloadTheDesignOfThatCardAlone) {
     EXPECT_EQ(c.status, st);
     const std::string got = text(st);
     EXPECT_EQ(c.text, got.substr(0, c.text.size()));
-    EXPECT_NE(std::string::npos, got.find("axi_probe.sv:"));
+    EXPECT_NE(std::string::npos, got.find(c.where));
     EXPECT_NE(std::string::npos, got.find("cycles of aclk"));
     EXPECT_EQ(0, vcard_is_configured(0));
     EXPECT_EQ(0, info(0).loaded);
