@@ -221,9 +221,12 @@ struct Model {
 
 // The one model of the process. The library is never unloaded once loaded
 // (it is linked with -z nodelete), so the model lasts as long as the process.
+// It is never destroyed either: at exit the loader finalizes the design files
+// loaded since (their runtimes' statics) before this library, so the model
+// must not reach into them then. vcard_reset frees everything it holds.
 Model &model() {
-  static Model m;
-  return m;
+  static Model *m = new Model;
+  return *m;
 }
 
 using Lock = std::unique_lock<std::mutex>;
