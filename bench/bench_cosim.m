@@ -18,12 +18,13 @@ function rows = bench_cosim(reps)
   %     loads the same design file and drives its ports itself with the same
   %     transactions (same cycle count, two evaluations per cycle), which is
   %     as fast as the model runs. Goal: the commands within 1.3 times the
-  %     harness for the 64 KiB transfers. For the 1-word read the command's
-  %     own cost (the plain card's read) is taken off first; that row has no
-  %     goal, the fixed cost of a call dominating it.
+  %     harness for the 64 KiB transfers. The harness's 1-word read is shown
+  %     for scale: a command's own fixed cost (the plain card's read) is
+  %     some twenty times the simulation of that read.
   %
   % Figures are medians over the repetitions; in each repetition the
-  % variants run side by side.
+  % variants run side by side, the harness among them (a run of its own,
+  % itself the median of 3).
   if nargin < 1 || isempty(reps)
     reps = 7;
   end
@@ -55,7 +56,18 @@ function rows = bench_cosim(reps)
   t_read = zeros(1, reps);
   c_write = 0;
   c_read = 0;
+  floors = struct('read1', zeros(1, reps), 'write64k', zeros(1, reps), 'read64k', zeros(1, reps));
+  cycles = struct();
   for r = 1:reps
+    [status, out] = system(sprintf('"%s" "%s" 3', harness, design));
+    if status ~= 0
+      error('bench_cosim: the harness failed: %s', out);
+    end
+    for line = strsplit(strtrim(out), "\n")
+      f = strsplit(strtrim(line{1}));
+      floors.(f{1})(r) = str2double(f{2});
+      cycles.(f{1}) = str2double(f{3});
+    end
     tic;
     for k = 1:calls
       x = ovrix_read32(sim, 0, 1);
@@ -86,18 +98,9 @@ function rows = bench_cosim(reps)
     error('bench_cosim: the design''s block RAM gave back other words');
   end
 
-  [status, out] = system(sprintf('"%s" "%s" %d', harness, design, reps));
-  if status ~= 0
-    error('bench_cosim: the harness failed: %s', out);
-  end
-  floor = struct();
-  for line = strsplit(strtrim(out), "\n")
-    f = strsplit(strtrim(line{1}));
-    floor.(f{1}) = struct('t', str2double(f{2}), 'cycles', str2double(f{3}));
-  end
-  if floor.write64k.cycles ~= c_write || floor.read64k.cycles ~= c_read
+  if cycles.write64k ~= c_write || cycles.read64k ~= c_read
     warning('bench_cosim: the harness took %d and %d cycles, the bridge %d and %d', ...
-            floor.write64k.cycles, floor.read64k.cycles, c_write, c_read);
+            cycles.write64k, cycles.read64k, c_write, c_read);
   end
 
   m = @(v) median(v);
@@ -110,15 +113,15 @@ function rows = bench_cosim(reps)
                         sprintf('%.1f MB/s, %.1f M cycles/s', 65536 / m(t) / 1e6, c / m(t) / 1e6), ...
                         sprintf('%d cycles of aclk', c), NaN, '', true);
   end
-  for d = {{'write', t_write, floor.write64k.t}, {'read', t_read, floor.read64k.t}}
+  for d = {{'write', t_write, floors.write64k}, {'read', t_read, floors.read64k}}
     [name, t, h] = d{1}{:};
-    ratio = m(t) / h;
+    ratio = m(t) / m(h);
     rows(end + 1) = row(sprintf('bridge / harness: DMA %s of 64 KiB', name), ...
-                        ms(m(t)), ms(h), ratio, '<= 1.3', ratio <= 1.3);
+                        ms(m(t)), ms(m(h)), ratio, '<= 1.3', ratio <= 1.3);
   end
-  overhead = m(t_sim) - m(t_plain);
-  rows(end + 1) = row('bridge / harness: 1-word read, the plain card''s read taken off', ...
-                      us(overhead), us(floor.read1.t), overhead / floor.read1.t, '', true);
+  rows(end + 1) = row('bare harness: the same 1-word read of the register', '', ...
+                      sprintf('%s (%d cycles of aclk)', us(m(floors.read1)), cycles.read1), ...
+                      NaN, '', true);
 
   printf('\n| figure | ovrix | reference | ratio | goal |\n| --- | --- | --- | --- | --- |\n');
   for k = 1:numel(rows)
