@@ -17,8 +17,10 @@ function outdir = build_ovrix(varargin)
 %   Without 'CardLibrary' the MEX files link the virtual card: its sources
 %   (platform/vcard) and the event layer (platform/osevent) are first built
 %   into shared libraries in OUTDIR with the system C++ compiler (c++, or
-%   the CXX environment variable), and the ovrix_vcard helper is built too.
-%   This needs Linux or macOS. With 'CardLibrary' the MEX files link that
+%   the CXX environment variable), and the ovrix_vcard helper is built too;
+%   on Linux so are ovrix-simbuild, the program ovrix_simbuild runs to make
+%   simulated designs, with its support files (ovrix-simbuild.d) and the
+%   template design. This needs Linux or macOS. With 'CardLibrary' the MEX files link that
 %   library instead (on Windows give its import library, .lib).
 %
 %   This recipe follows MATLAB's documented mex interface but is not run by
@@ -53,9 +55,12 @@ if isunix
   % The event objects the DMA commands wait on, and the virtual card.
   libs = {'ovrix_osevent', {fullfile(pf, 'osevent', 'osevent.cpp')}, {}};
   if virtual
+    sim = fullfile(pf, 'vcard', 'sim');
     libs(2, :) = {'ovrix_vcard', {fullfile(pf, 'vcard', 'vcard.cpp'), ...
-                                  fullfile(pf, 'vcard', 'vcard_status.cpp')}, ...
-                  {['-L' outdir], '-lovrix_osevent'}};
+                                  fullfile(pf, 'vcard', 'vcard_status.cpp'), ...
+                                  fullfile(sim, 'bridge.cpp'), fullfile(sim, 'contract.cpp'), ...
+                                  fullfile(sim, 'design.cpp')}, ...
+                  {['-L' outdir], '-lovrix_osevent', '-ldl'}};
   end
   for k = 1:size(libs, 1)
     build_shared(libs{k, 1}, libs{k, 2}, libs{k, 3}, outdir, ...
@@ -101,7 +106,35 @@ end
 copyfile(fullfile(top, 'help', 'ovrix.m'), outdir);
 copyfile(fullfile(top, 'toolbox', '*.m'), outdir);
 copyfile(fullfile(top, 'examples', 'ovrix_sample.bit'), outdir);
+if virtual && isunix && ~ismac
+  % ovrix-simbuild, which ovrix_simbuild runs to make simulated designs for
+  % the virtual card, with its support files and the template design.
+  sim = fullfile(pf, 'vcard', 'sim');
+  build_program(fullfile(outdir, 'ovrix-simbuild'), ...
+                {fullfile(sim, 'simbuild.cpp'), fullfile(sim, 'contract.cpp')});
+  support = fullfile(outdir, 'ovrix-simbuild.d');
+  if ~exist(support, 'dir')
+    mkdir(support);
+  end
+  for f = {'design_glue.cpp', 'ovrix_design.h', 'design.map'}
+    copyfile(fullfile(sim, f{1}), support);
+  end
+  copyfile(fullfile(top, 'examples', 'designs', 'ovrix_template.v'), outdir);
+end
 fprintf('ovrix built in %s: addpath(''%s'')\n', outdir, outdir);
+end
+
+function build_program(file, sources)
+% A program from C++ sources, with the system C++ compiler.
+cxx = getenv('CXX');
+if isempty(cxx)
+  cxx = 'c++';
+end
+command = sprintf('"%s" -std=c++17 -O2 %s -o "%s"', cxx, sprintf('"%s" ', sources{:}), file);
+[status, out] = system(command);
+if status ~= 0
+  error('build_ovrix: building %s failed:\n%s\n%s', file, command, out);
+end
 end
 
 function build_shared(name, sources, libs, outdir, incdirs)

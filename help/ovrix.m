@@ -66,6 +66,8 @@
 %   4 KiB, such as the sample ovrix_sample.bit. Its control helper,
 %   ovrix_vcard, resets it, injects faults, keeps a journal of the calls
 %   it receives and counts live completion events: see help ovrix_vcard.
+%   Its FPGA can also run a design of your own, in Verilog or
+%   SystemVerilog, built with ovrix_simbuild and loaded with ovrix_config.
 %
 %   See also ovrix_card, ovrix_init, ovrix_config, ovrix_getinfo,
 %   ovrix_read32, ovrix_write32, ovrix_read32_dma, ovrix_write32_dma.

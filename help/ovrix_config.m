@@ -29,7 +29,11 @@
 %     Not a bitstream: no sync word in the first 4 KiB
 %     Invalid card handle
 %   The virtual card takes any file holding the sync word AA 99 55 66 in its
-%   first 4 KiB. The sample bitstream ovrix_sample.bit comes with ovrix,
+%   first 4 KiB, and a simulated design file made by ovrix_simbuild: the
+%   FPGA then runs that design, reset for 16 cycles of its clock, and the
+%   transfers go to it. Its own texts for those: "Cannot load the simulated
+%   design file: ...", "The simulated design does not fit the card's local
+%   bus: ..." (see doc/virtual-card.md). The sample bitstream ovrix_sample.bit comes with ovrix,
 %   beside the plug-ins and in examples/; a bare file name is taken from
 %   the current folder, so name it by its path from anywhere else:
 %   file_in_loadpath('ovrix_sample.bit') in Octave, which('ovrix_sample.bit')
@@ -42,4 +46,4 @@
 %     x = ovrix_read32(h, 0, 8);
 %     ovrix_close(h);
 %
-%   See also ovrix_init, ovrix_setclockrate, ovrix_getinfo, ovrix.
+%   See also ovrix_init, ovrix_setclockrate, ovrix_simbuild, ovrix_getinfo, ovrix.

@@ -35,7 +35,10 @@
 %   or "No such space, bank or clock on this card" on the virtual card.
 %
 %   The virtual card has clocks 0 and 1, from 1 to 500 MHz, made as
-%   33.333333 MHz * M / N (M from 1 to 1023, N from 1 to 63).
+%   33.333333 MHz * M / N (M from 1 to 1023, N from 1 to 63). With a
+%   simulated design loaded (ovrix_simbuild), they set the simulated period
+%   of its aclk (clock 0) and clk1 (clock 1); never set, those run at 100
+%   and 50 MHz.
 %
 %   Example
 %     h = ovrix_init();

@@ -16,6 +16,13 @@
 %   T = ovrix_vcard('status', CODE)
 %   X = ovrix_vcard('peek', INDEX, OFFSET, N)
 %   ovrix_vcard('poke', INDEX, OFFSET, BYTES)
+%   S = ovrix_vcard('design', INDEX)
+%   [T, CYCLES] = ovrix_vcard('time', INDEX)
+%   ovrix_vcard('run', INDEX, CYCLES)
+%   N = ovrix_vcard('cycle_limit')
+%   ovrix_vcard('cycle_limit', N)
+%   ovrix_vcard('trace', INDEX, FILE)
+%   ovrix_vcard('trace', INDEX)
 %
 %   The ovrix commands drive the virtual card, a software model of two
 %   cards, unless ovrix was built against a real card library. This helper
@@ -50,7 +57,30 @@
 %                   directly, without a handle or a configured FPGA. 'poke'
 %                   writes every byte of BYTES as stored, so give it uint8
 %                   values: uint8([1 2]) writes 2 bytes, [1 2] the 16 bytes
-%                   of two doubles.
+%                   of two doubles. With a simulated design loaded they
+%                   still reach the card's memory, not the design.
+%
+%   Simulated designs (ovrix_simbuild makes them; ovrix_config loads one)
+%   'design'        what card INDEX holds, as a struct: file (the file it
+%                   was loaded from, '' when none), top (its top module),
+%                   bus ('AXI4' or 'AXI4-Lite'), clk1 (1 when it has clock
+%                   1), trace_format ('vcd' or 'fst'), trace_file (the
+%                   waveform dump being written, or ''), time (simulated
+%                   seconds since it was loaded), cycles (cycles of aclk
+%                   since then) and clock_hz (the frequencies of aclk and
+%                   clk1).
+%   'time'          the simulated time in seconds and the cycles of aclk
+%                   since the design was loaded. Time moves only while the
+%                   card works on a transfer (or with 'run').
+%   'run'           run the design for CYCLES cycles of aclk with the bus
+%                   idle.
+%   'cycle_limit'   the most cycles of aclk one bus transaction may take
+%                   before it fails (1000000 until 'reset'); with N, set it.
+%   'trace'         with FILE, start a waveform dump of the design into
+%                   FILE, for GTKWave (VCD, or FST for a design built with
+%                   ovrix_simbuild(..., 'trace', 'fst')); without, end it
+%                   and close the file. A dump also ends when the design is
+%                   unloaded.
 %
 %   Status codes of the virtual card
 %     1 Invalid card handle            10 Cannot open the bitstream file
@@ -64,6 +94,16 @@
 %     8 Transfer lies outside the      18 Out of memory
 %       local address space
 %     9 The FPGA is not configured: load a bitstream first
+%   and for simulated designs
+%    19 Cannot load the simulated      24 The design ended the simulation
+%       design file                       with $finish and is unloaded
+%    20 The simulated design does not  25 The design stopped the simulation
+%       fit the card's local bus          ($stop, $error, $fatal, ...)
+%    21 The design answered SLVERR     26 A simulated design takes words
+%    22 The design answered DECERR        only at multiples of their size
+%    23 The design did not complete a  27 The card holds no simulated design
+%       transaction within the cycle   28 Cannot start the waveform dump
+%       limit
 %   Use ovrix_vcard('status', CODE) for the exact text.
 %
 %   Example: make the next read fail, and see what your script does
@@ -77,4 +117,12 @@
 %     end
 %     ovrix_close(h);
 %
-%   See also ovrix, ovrix_init.
+%   Example: watch a simulated design in GTKWave
+%     h = ovrix_init();
+%     ovrix_config(h, ovrix_simbuild('my_design.sv'));
+%     ovrix_vcard('trace', 0, 'run.vcd');
+%     ovrix_write32(h, 0, uint32(5));
+%     ovrix_vcard('trace', 0);            % then: gtkwave run.vcd
+%     ovrix_close(h);
+%
+%   See also ovrix, ovrix_init, ovrix_simbuild.

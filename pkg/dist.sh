@@ -5,9 +5,11 @@
 #
 # The version is the CMake project's (CMakeLists.txt), or OVRIX_VERSION. The
 # package holds DESCRIPTION, COPYING, INDEX, NEWS; inst/ with the overview
-# help, the functions and classes of toolbox/, the sample bitstream and the examples; doc/
-# with the virtual card's page; and src/ with the sources of the gateway, the
-# commands, the virtual card, the event layer and the ovrix_vcard helper, the
+# help, the functions and classes of toolbox/, the sample bitstream, the
+# template design and the examples (with their designs); doc/ with the
+# virtual card's page; and src/ with the sources of the gateway, the
+# commands, the virtual card (ovrix-simbuild and the design glue included),
+# the event layer and the ovrix_vcard helper, the
 # help files the plug-ins' help text is made from, and the Makefile pkg
 # install runs.
 # Prints the path of the tarball.
@@ -39,10 +41,14 @@ for function in "$top"/toolbox/*.m; do
   [ -e "$function" ] && cp "$function" "$root/inst/"
 done
 cp "$top"/examples/*.m "$top/examples/ovrix_sample.bit" "$root/inst/examples/"
+# The example and template designs; the template also beside the functions.
+mkdir -p "$root/inst/examples/designs"
+cp "$top"/examples/designs/*.v "$top"/examples/designs/*.sv "$root/inst/examples/designs/"
+cp "$top/examples/designs/ovrix_template.v" "$root/inst/"
 cp "$top/doc/virtual-card.md" "$root/doc/"
 
 # The sources, in the tree's own layout (no build files).
-(cd "$top" && find gateway commands platform -name '*.cpp' -o -name '*.hpp' -o -name '*.h') |
+(cd "$top" && find gateway commands platform -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.map') |
   while read -r file; do
     mkdir -p "$root/src/$(dirname "$file")"
     cp "$top/$file" "$root/src/$file"

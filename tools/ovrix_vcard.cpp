@@ -14,8 +14,15 @@
 //   T = ovrix_vcard('status', CODE)            the status text of a code
 //   X = ovrix_vcard('peek', INDEX, OFFSET, N)  N bytes of the card's memory (uint8)
 //   ovrix_vcard('poke', INDEX, OFFSET, BYTES)  bytes into the card's memory
+//   S = ovrix_vcard('design', INDEX)           the simulated design the card holds
+//   [T, C] = ovrix_vcard('time', INDEX)        its simulated time (s) and cycles of aclk
+//   ovrix_vcard('run', INDEX, CYCLES)          CYCLES idle cycles of aclk
+//   N = ovrix_vcard('cycle_limit' [, N])       cycles a transaction may take
+//   ovrix_vcard('trace', INDEX, FILE)          waveform dump of the design into FILE
+//   ovrix_vcard('trace', INDEX)                end the dump
 //
 // OP is a card-library operation name such as 'ADMXRC2_Read'.
+#include <cmath>
 #include <cstring>
 
 #include "osevent_control.h"
@@ -96,6 +103,54 @@ void cardinfo(Call &call) {
   for (const CardField &f : kCardFields) call.set_field_double(0, 0, f.name, f.get(info));
 }
 
+// A whole count of cycles from 1 to 2^53 (doubles hold every one of them).
+uint64_t get_cycles(Call &call, int position, const char *name, double least) {
+  double v = get_double(call, position, name);
+  if (!(v >= least && v <= 9007199254740992.0) || v != std::floor(v))
+    raisef(call, "%s (input %d) must be a whole number from %.0f to 2^53; got %g", name, position,
+           least, v);
+  return static_cast<uint64_t>(v);
+}
+
+// The design of card INDEX, or a message that names the card.
+vcard_design_info design_of(Call &call, uint32_t index) {
+  vcard_design_info info;
+  if (vcard_get_design_info(index, &info) != 0)
+    raisef(call, "no virtual card of index %u", static_cast<unsigned>(index));
+  return info;
+}
+
+// The index of a card that holds a simulated design (input 2).
+uint32_t design_card(Call &call) {
+  uint32_t index = card_index(call);
+  if (!design_of(call, index).loaded)
+    raisef(call, "card %u holds no simulated design (ovrix_config loads one)",
+           static_cast<unsigned>(index));
+  return index;
+}
+
+void put_design(Call &call, uint32_t index) {
+  static const char *const fields[] = {"file",         "top",        "bus",  "clk1",
+                                       "trace_format", "trace_file", "time", "cycles",
+                                       "clock_hz"};
+  vcard_design_info info = design_of(call, index);
+  call.put_struct(0, 1, fields, 9);
+  call.set_field_string(0, 0, "file", info.file);
+  call.set_field_string(0, 0, "top", info.top);
+  call.set_field_string(0, 0, "bus", !info.loaded ? "" : info.bursts ? "AXI4" : "AXI4-Lite");
+  call.set_field_double(0, 0, "clk1", info.clock1);
+  call.set_field_string(0, 0, "trace_format", info.trace_format);
+  call.set_field_string(0, 0, "trace_file", info.trace_file);
+  call.set_field_double(0, 0, "time", static_cast<double>(info.time_ps) * 1e-12);
+  call.set_field_double(0, 0, "cycles", static_cast<double>(info.cycles));
+  call.set_field_row(0, 0, "clock_hz", Class::Double, info.clock_hz, info.loaded ? 2 : 0);
+}
+
+// Raises the card library's text of a failed status.
+void check_status(Call &call, uint32_t status) {
+  if (status != ADMXRC2_SUCCESS) raise(call, status_text(status));
+}
+
 }  // namespace
 
 OVRIX_COMMAND(ovrix_vcard) {
@@ -163,6 +218,28 @@ OVRIX_COMMAND(ovrix_vcard) {
     Block data = get_block(call, 4, "bytes", 0);
     if (vcard_poke(index, offset, data.data, data.length) != 0)
       raise(call, "no such card, or the bytes lie outside its local address space");
+  } else if (is("design")) {
+    put_design(call, card_index(call));
+  } else if (is("time")) {
+    vcard_design_info info = design_of(call, design_card(call));
+    put_double(call, 0, static_cast<double>(info.time_ps) * 1e-12);
+    if (call.output_count() > 1) put_double(call, 1, static_cast<double>(info.cycles));
+  } else if (is("run")) {
+    if (inputs < 3) raise(call, "use ovrix_vcard('run', INDEX, CYCLES)");
+    uint32_t index = design_card(call);
+    check_status(call, vcard_design_run(index, get_cycles(call, 3, "cycle count", 0)));
+  } else if (is("cycle_limit")) {
+    if (inputs > 1) vcard_set_cycle_limit(get_cycles(call, 2, "cycle limit", 1));
+    put_double(call, 0, static_cast<double>(vcard_cycle_limit()));
+  } else if (is("trace")) {
+    uint32_t index = design_card(call);
+    if (inputs > 2) {
+      if (call.input(3).cls() != Class::Char || is_empty(call, 3))
+        raise(call, "waveform file (input 3) must be a file name");
+      check_status(call, vcard_trace_start(index, get_text(call, 3)));
+    } else {
+      check_status(call, vcard_trace_stop(index));
+    }
   } else {
     raisef(call, "unknown request '%s' (see help ovrix_vcard)", what);
   }

@@ -123,6 +123,37 @@ function package_session(tarball, root, card_library)
     ovrix_close(h);
     check(ovrix_vcard('handles') == 0, 'a handle is still open after ovrix_close');
 
+    % Simulated designs: ovrix_simbuild runs the package's ovrix-simbuild,
+    % which checks a top against the card's bus before it compiles anything
+    % (the template with a wider rdata here), and the package's card loads a
+    % design file (the CMake build's, when the test names one).
+    check(strcmp(which('ovrix_simbuild'), fullfile(pkgdir, 'ovrix_simbuild.m')), ...
+          'ovrix_simbuild resolves to "%s", not the package''s', which('ovrix_simbuild'));
+    template = file_in_loadpath('ovrix_template.v');
+    check(~isempty(template), 'ovrix_template.v is not on the path');
+    wide = fullfile(root, 'wide.v');
+    fid = fopen(wide, 'w');
+    fputs(fid, strrep(fileread(template), 'output reg  [31:0] s_axi_rdata', ...
+                      'output reg  [63:0] s_axi_rdata'));
+    fclose(fid);
+    message = '';
+    try
+      ovrix_simbuild(wide, 'ovrix_template');
+    catch err
+      message = err.message;
+    end
+    check(strcmp(message, ['ovrix_simbuild: top module ''ovrix_template'' does not fit the ' ...
+                           'card''s bus: s_axi_rdata is 64 bits wide; the card needs 32']), ...
+          'ovrix_simbuild of a top that does not fit said "%s"', message);
+    design = getenv('OVRIX_TEST_DESIGN');
+    if ~isempty(design)
+      h = ovrix_init();
+      ovrix_config(h, design);
+      ovrix_write32(h, 16, uint32([20 22]));
+      check(ovrix_read32(h, 24, 1) == 42, 'the design %s does not add', design);
+      ovrix_close(h);
+    end
+
     % The examples it ships, as a user runs them, in a scratch folder.
     examples = fullfile(pkgdir, 'examples');
     out = run_example(fullfile(examples, 'register_peek_poke.m'), root);

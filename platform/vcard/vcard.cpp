@@ -10,6 +10,10 @@
 // Memory (each card's local space, the journal's ring) is taken on first need
 // and given back by vcard_reset, so a run that ends with a reset leaves
 // nothing behind.
+//
+// A card whose FPGA holds a simulated design (ConfigureFromFile with a design
+// file) carries its transfers to it through a sim::Bridge instead of its
+// memory; the bridge runs under the lock like any other work on the card.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,10 +25,12 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <vector>
 
 #include "osevent_control.h"
+#include "sim/bridge.hpp"
 #include "vcard_control.h"
 #include "vcard_internal.hpp"
 
@@ -43,11 +49,23 @@ struct Card {
   std::array<double, VCARD_CLOCK_COUNT> clock_hz{};  // last obtained; 0 = never set
   bool configured = false;
   std::unique_ptr<uint8_t[], FreeDeleter> mem;  // VCARD_LOCAL_SIZE bytes once needed
+  std::unique_ptr<sim::Bridge> sim;             // the simulated design the FPGA holds, if any
 
   // The card's memory, taken on first use; null when there is none to take.
   uint8_t *memory() {
     if (!mem) mem.reset(static_cast<uint8_t *>(std::calloc(1, VCARD_LOCAL_SIZE)));
     return mem.get();
+  }
+
+  // After the bridge's work: a design that ended its run is unloaded, and the
+  // FPGA with it.
+  uint32_t after_design(uint32_t status) {
+    if (sim && sim->ended()) unload();
+    return status;
+  }
+  void unload() {
+    sim.reset();
+    configured = false;
   }
 };
 
@@ -148,6 +166,7 @@ struct Model {
   uint32_t last_handle = 0;      // survives resets so handles are never reused
   std::array<Fault, VCARD_OP_COUNT> faults;
   Journal journal;
+  uint64_t cycle_limit = VCARD_DEFAULT_CYCLE_LIMIT;
 
   Model() { load_defaults(); }
 
@@ -202,9 +221,12 @@ struct Model {
 
 // The one model of the process. The library is never unloaded once loaded
 // (it is linked with -z nodelete), so the model lasts as long as the process.
+// It is never destroyed either: at exit the loader finalizes the design files
+// loaded since (their runtimes' statics) before this library, so the model
+// must not reach into them then. vcard_reset frees everything it holds.
 Model &model() {
-  static Model m;
-  return m;
+  static Model *m = new Model;
+  return *m;
 }
 
 using Lock = std::unique_lock<std::mutex>;
@@ -274,8 +296,12 @@ ADMXRC2_STATUS open_card(Model &m, bool by_index, uint32_t key, ADMXRC2_HANDLE *
 
 constexpr size_t kSyncWindow = 4096;
 
-// What loading the file would give; touches no model state.
-ADMXRC2_STATUS check_bitstream(const char *filename) {
+// What loading the file as a bitstream would give; touches no model state.
+// An ELF file is a simulated design: *design is set and the status is
+// ADMXRC2_SUCCESS, the file to be loaded by sim::Design.
+ADMXRC2_STATUS check_bitstream(const char *filename, bool *design) {
+  static constexpr uint8_t kElf[4] = {0x7F, 'E', 'L', 'F'};
+  *design = false;
   static constexpr uint8_t kSync[4] = {0xAA, 0x99, 0x55, 0x66};
   std::FILE *f = std::fopen(filename, "rb");
   if (f == nullptr) {
@@ -292,6 +318,10 @@ ADMXRC2_STATUS check_bitstream(const char *filename) {
     return ADMXRC2_FILE_NOT_FOUND;
   }
   if (n == 0) return ADMXRC2_FILE_EMPTY;
+  if (n >= sizeof kElf && std::memcmp(buf, kElf, sizeof kElf) == 0) {
+    *design = true;
+    return ADMXRC2_SUCCESS;
+  }
   for (size_t i = 0; i + sizeof kSync <= n; i++)
     if (std::memcmp(buf + i, kSync, sizeof kSync) == 0) return ADMXRC2_SUCCESS;
   return ADMXRC2_BAD_BITSTREAM;
@@ -328,6 +358,10 @@ ADMXRC2_STATUS programmed(Model &m, ADMXRC2_HANDLE h, uint32_t width, uint32_t f
   if (!c->configured) return ADMXRC2_FPGA_NOT_CONFIGURED;
   ADMXRC2_STATUS st = range_check(offset, length, buf);
   if (st != ADMXRC2_SUCCESS) return st;
+  if (c->sim)
+    return c->after_design(c->sim->programmed(!to_host, width, flags == ADMXRC2_FLAG_BURST,
+                                              offset, static_cast<uint8_t *>(buf), length,
+                                              m.cycle_limit));
   return copy(*c, offset, buf, length, to_host);
 }
 
@@ -349,11 +383,47 @@ ADMXRC2_STATUS dma(Model &m, ADMXRC2_HANDLE h, void *buffer, uint32_t length, ui
   if (flags != 0) return ADMXRC2_INVALID_FLAGS;
   if (!c->configured) return ADMXRC2_FPGA_NOT_CONFIGURED;
   ADMXRC2_STATUS st = range_check(offset, length, buffer);
-  if (st == ADMXRC2_SUCCESS)
-    st = copy(*c, offset, buffer, length, direction == ADMXRC2_DIR_CARD_TO_HOST);
+  const bool to_host = direction == ADMXRC2_DIR_CARD_TO_HOST;
+  if (st == ADMXRC2_SUCCESS && c->sim)
+    st = c->after_design(c->sim->dma(!to_host, offset, static_cast<uint8_t *>(buffer), length,
+                                     m.cycle_limit));
+  else if (st == ADMXRC2_SUCCESS)
+    st = copy(*c, offset, buffer, length, to_host);
   if (st != ADMXRC2_SUCCESS) return st;
   // The event layer has its own lock and never calls back here.
   return SetEvent(event) ? ADMXRC2_STATUS{ADMXRC2_SUCCESS} : ADMXRC2_STATUS{ADMXRC2_INVALID_EVENT};
+}
+
+// Loads a simulated design file and resets the design at the card's clocks;
+// touches no model state.
+ADMXRC2_STATUS load_design(const char *filename,
+                           const std::array<double, VCARD_CLOCK_COUNT> &clocks,
+                           std::unique_ptr<sim::Bridge> *out) {
+  std::unique_ptr<sim::Design> design;
+  ADMXRC2_STATUS st = sim::Design::load(filename, &design);
+  if (st != ADMXRC2_SUCCESS) return st;
+  std::unique_ptr<sim::Bridge> bridge(new sim::Bridge(std::move(design)));
+  for (uint32_t k = 0; k < VCARD_CLOCK_COUNT; k++) bridge->set_clock(k, clocks[k]);
+  st = bridge->reset();
+  if (st == ADMXRC2_SUCCESS) *out = std::move(bridge);
+  return st;
+}
+
+// The card of that index holding a design, for the control interface:
+// SUCCESS, or CARD_NOT_FOUND / NO_DESIGN.
+ADMXRC2_STATUS design_card(Model &m, uint32_t index, Card **out) {
+  if (index >= VCARD_CARD_COUNT) return ADMXRC2_CARD_NOT_FOUND;
+  Card &c = m.cards[index];
+  if (!c.sim) return ADMXRC2_NO_DESIGN;
+  *out = &c;
+  return ADMXRC2_SUCCESS;
+}
+
+// `text` into a record's field of `size` bytes, cut to fit.
+void copy_text(char *out, size_t size, const std::string &text) {
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
 }
 
 // Direct access for the control interface: every check but the range skipped.
@@ -419,16 +489,25 @@ ADMXRC2_API ADMXRC2_STATUS ADMXRC2_ConfigureFromFile(ADMXRC2_HANDLE h, const cha
     } else if (filename == nullptr) {
       st = ADMXRC2_NULL_POINTER;
     } else {
-      // The file is read without the lock; the handle may be closed (or the
-      // model reset) meanwhile.
+      // The file is read, and a design loaded and reset, without the lock;
+      // the handle may be closed (or the model reset) meanwhile.
+      const std::array<double, VCARD_CLOCK_COUNT> clocks = m.card_of(h)->clock_hz;
       lock.unlock();
-      st = vcard::check_bitstream(filename);
+      bool is_design = false;
+      std::unique_ptr<vcard::sim::Bridge> loaded;
+      st = vcard::check_bitstream(filename, &is_design);
+      if (st == ADMXRC2_SUCCESS && is_design) st = vcard::load_design(filename, clocks, &loaded);
       lock.lock();
       vcard::Card *c = m.card_of(h);
-      if (c == nullptr)
+      if (c == nullptr) {
         st = ADMXRC2_INVALID_HANDLE;
-      else if (st == ADMXRC2_SUCCESS)
+      } else if (st == ADMXRC2_SUCCESS) {
+        // The clocks as they are now, should they have been set meanwhile.
+        if (loaded)
+          for (uint32_t k = 0; k < VCARD_CLOCK_COUNT; k++) loaded->set_clock(k, c->clock_hz[k]);
+        c->sim = std::move(loaded);
         c->configured = true;
+      }
     }
   }
   m.journal.record(VCARD_OP_CONFIGURE_FROM_FILE, st, {h, ptr(filename)}, 0.0, filename);
@@ -450,6 +529,7 @@ ADMXRC2_API ADMXRC2_STATUS ADMXRC2_SetClockRate(ADMXRC2_HANDLE h, uint32_t clock
         if (obtained_hz == nullptr) return ADMXRC2_NULL_POINTER;
         double f = vcard::nearest_clock(frequency_hz);
         c->clock_hz[clock_index] = f;
+        if (c->sim) c->sim->set_clock(clock_index, f);
         *obtained_hz = f;
         return ADMXRC2_SUCCESS;
       },
@@ -553,6 +633,7 @@ VCARD_API void vcard_reset(void) {
   std::vector<vcard::OpenHandle>().swap(m.open);
   m.faults = {};
   m.journal.drop();
+  m.cycle_limit = VCARD_DEFAULT_CYCLE_LIMIT;
 }
 
 VCARD_API int vcard_inject(vcard_op op, uint32_t status, uint32_t count) {
@@ -632,7 +713,10 @@ VCARD_API int vcard_set_configured(uint32_t index, int configured) {
   if (index >= VCARD_CARD_COUNT) return -1;
   Model &m = vcard::model();
   vcard::Lock lock(m.mu);
-  m.cards[index].configured = configured != 0;
+  if (configured == 0)
+    m.cards[index].unload();
+  else
+    m.cards[index].configured = true;
   return 0;
 }
 
@@ -663,6 +747,75 @@ VCARD_API size_t vcard_open_handles(void) {
   Model &m = vcard::model();
   vcard::Lock lock(m.mu);
   return m.open.size();
+}
+
+// ---- simulated designs ----
+
+VCARD_API int vcard_get_design_info(uint32_t index, vcard_design_info *out) {
+  if (index >= VCARD_CARD_COUNT || out == nullptr) return -1;
+  Model &m = vcard::model();
+  vcard::Lock lock(m.mu);
+  *out = vcard_design_info{};
+  const vcard::Card &c = m.cards[index];
+  if (!c.sim) return 0;
+  const vcard::sim::Bridge &b = *c.sim;
+  out->loaded = 1;
+  out->bursts = b.bursts() ? 1 : 0;
+  out->clock1 = b.has_clock1() ? 1 : 0;
+  out->time_ps = b.time_ps();
+  out->cycles = b.cycles();
+  for (unsigned k = 0; k < 2; k++) out->clock_hz[k] = b.clock_hz(k);
+  vcard::copy_text(out->file, sizeof out->file, b.design().file());
+  vcard::copy_text(out->top, sizeof out->top, b.design().api().top);
+  vcard::copy_text(out->trace_format, sizeof out->trace_format, b.design().api().trace_format);
+  vcard::copy_text(out->trace_file, sizeof out->trace_file, b.trace_file());
+  return 0;
+}
+
+VCARD_API uint32_t vcard_design_run(uint32_t index, uint64_t cycles) {
+  Model &m = vcard::model();
+  vcard::Lock lock(m.mu);
+  vcard::forget_reason();
+  vcard::Card *c = nullptr;
+  ADMXRC2_STATUS st = vcard::design_card(m, index, &c);
+  if (st != ADMXRC2_SUCCESS) return st;
+  return c->after_design(c->sim->run(cycles));
+}
+
+VCARD_API int vcard_set_cycle_limit(uint64_t cycles) {
+  if (cycles == 0) return -1;
+  Model &m = vcard::model();
+  vcard::Lock lock(m.mu);
+  m.cycle_limit = cycles;
+  return 0;
+}
+
+VCARD_API uint64_t vcard_cycle_limit(void) {
+  Model &m = vcard::model();
+  vcard::Lock lock(m.mu);
+  return m.cycle_limit;
+}
+
+VCARD_API uint32_t vcard_trace_start(uint32_t index, const char *file) {
+  Model &m = vcard::model();
+  vcard::Lock lock(m.mu);
+  vcard::forget_reason();
+  vcard::Card *c = nullptr;
+  ADMXRC2_STATUS st = vcard::design_card(m, index, &c);
+  if (st != ADMXRC2_SUCCESS) return st;
+  if (file == nullptr) return ADMXRC2_NULL_POINTER;
+  return c->sim->trace_start(file);
+}
+
+VCARD_API uint32_t vcard_trace_stop(uint32_t index) {
+  Model &m = vcard::model();
+  vcard::Lock lock(m.mu);
+  vcard::forget_reason();
+  vcard::Card *c = nullptr;
+  ADMXRC2_STATUS st = vcard::design_card(m, index, &c);
+  if (st != ADMXRC2_SUCCESS) return st;
+  c->sim->trace_stop();
+  return ADMXRC2_SUCCESS;
 }
 
 }  // extern "C"

@@ -79,6 +79,33 @@
  *   bits 15..2   mode_flags & 0xFFFC
  *   bits  1..0   width & 3
  *
+ * Simulated designs
+ *   ConfigureFromFile takes an ELF file (its first four bytes 7F 'E' 'L' 'F')
+ *   as a simulated design file made by ovrix-simbuild, anything else as a
+ *   bitstream as above. The design is loaded (a private copy of the file, so
+ *   each card's instance has state of its own), checked against the card's
+ *   bus and reset: aresetn low for 16 cycles of aclk, then one idle cycle,
+ *   all without the lock. Failures: FILE_NOT_FOUND, DESIGN_NOT_LOADED (the
+ *   loader refused it, it was not made by ovrix-simbuild or for another
+ *   version of its interface, its model cannot be made), DESIGN_CONTRACT
+ *   (the top's ports), DESIGN_FINISHED / DESIGN_STOPPED (its run ended during
+ *   the reset); each with its reason, and the card left as it was. Loading a
+ *   design replaces the one or the bitstream before; loading a bitstream
+ *   unloads a design. While a design is loaded:
+ *   - Read / Write and DoDMAImmediate, after the checks above, run as AXI
+ *     transactions on the design (doc/virtual-card.md tells how); the card's
+ *     memory is not used (vcard_peek and vcard_poke still reach it).
+ *     Programmed words must lie at offsets that are multiples of their size
+ *     (UNALIGNED). A transaction answered SLVERR or DECERR fails with that
+ *     code and its address; one not complete within the cycle limit fails
+ *     with CYCLE_LIMIT, the master's VALIDs are withdrawn and the card stays
+ *     usable. A $finish, $stop or fatal error unloads the design (the card
+ *     is then unconfigured) and fails with DESIGN_FINISHED / DESIGN_STOPPED.
+ *   - SetClockRate sets the simulated period of aclk (clock 0) or clk1
+ *     (clock 1); clocks never set run at VCARD_DEFAULT_CLOCK0_HZ and
+ *     VCARD_DEFAULT_CLOCK1_HZ.
+ *   vcard_reset and vcard_set_configured(index, 0) unload a design.
+ *
  * Status texts: 0 gives "Success", the codes below the texts in their comments.
  * Any other code gives "Unknown status code 0x0000002a (42)" (for 42). The
  * first 256 distinct unknown codes get texts of their own that live as long as
@@ -123,6 +150,18 @@ enum {
   ADMXRC2_INVALID_DMA_MODE,        /* "DMA mode word does not suit this card" */
   ADMXRC2_INVALID_EVENT,           /* "Invalid completion event" */
   ADMXRC2_NO_MEMORY,               /* "Out of memory" */
+  /* Simulated designs (see "Simulated designs" below) */
+  ADMXRC2_DESIGN_NOT_LOADED,       /* "Cannot load the simulated design file" */
+  ADMXRC2_DESIGN_CONTRACT,         /* "The simulated design does not fit the card's local bus" */
+  ADMXRC2_SLVERR,                  /* "The design answered SLVERR (slave error)" */
+  ADMXRC2_DECERR,                  /* "The design answered DECERR (decode error)" */
+  ADMXRC2_CYCLE_LIMIT,             /* "The design did not complete a transaction within the cycle limit" */
+  ADMXRC2_DESIGN_FINISHED,         /* "The design ended the simulation with $finish and is unloaded" */
+  ADMXRC2_DESIGN_STOPPED,          /* "The design stopped the simulation ($stop, $error, $fatal or a
+                                       fatal error) and is unloaded" */
+  ADMXRC2_UNALIGNED,               /* "A simulated design takes words only at multiples of their size" */
+  ADMXRC2_NO_DESIGN,               /* "The card holds no simulated design" */
+  ADMXRC2_TRACE_FAILED,            /* "Cannot start the waveform dump" */
   VCARD_STATUS_END
 };
 
@@ -244,6 +283,51 @@ VCARD_API int vcard_poke(uint32_t index, uint32_t offset, const void *data, uint
 
 /* Handles open now. */
 VCARD_API size_t vcard_open_handles(void);
+
+/* ---- simulated designs ---- */
+
+#define VCARD_DEFAULT_CYCLE_LIMIT 1000000u
+#define VCARD_DEFAULT_CLOCK0_HZ 100.0e6
+#define VCARD_DEFAULT_CLOCK1_HZ 50.0e6
+#define VCARD_DESIGN_TEXT 1024u
+
+typedef struct vcard_design_info {
+  int loaded;          /* 1 when the card holds a simulated design; the rest is 0 or "" if not */
+  int bursts;          /* 1: an AXI4 slave (bursts); 0: AXI4-Lite (one transaction per word) */
+  int clock1;          /* 1 when the design has clk1 */
+  uint64_t time_ps;    /* simulated time since it was loaded (the last rising edge of aclk) */
+  uint64_t cycles;     /* rising edges of aclk since it was loaded, the reset's included */
+  double clock_hz[2];  /* the simulated frequencies of aclk and clk1 */
+  char file[VCARD_DESIGN_TEXT];        /* the file name it was loaded by, as given (cut to fit) */
+  char top[256];                       /* its top module */
+  char trace_format[8];                /* "vcd" or "fst": what its waveform dumps are */
+  char trace_file[VCARD_DESIGN_TEXT];  /* the dump being written, "" when none */
+} vcard_design_info;
+
+/* What card `index` holds: 0, or -1 for no such card or a NULL out. */
+VCARD_API int vcard_get_design_info(uint32_t index, vcard_design_info *out);
+
+/* Runs the design of card `index` for `cycles` cycles of aclk with the bus
+ * idle: SUCCESS, CARD_NOT_FOUND, NO_DESIGN, or DESIGN_FINISHED /
+ * DESIGN_STOPPED (the design is then unloaded). Statuses come with their
+ * texts (and reasons) from ADMXRC2_GetStatusString, as the operations'. */
+VCARD_API uint32_t vcard_design_run(uint32_t index, uint64_t cycles);
+
+/* The most cycles of aclk one transaction may take before it fails with
+ * CYCLE_LIMIT; for every card, VCARD_DEFAULT_CYCLE_LIMIT after a reset.
+ * Setting 0 is refused (-1); else 0. */
+VCARD_API int vcard_set_cycle_limit(uint64_t cycles);
+VCARD_API uint64_t vcard_cycle_limit(void);
+
+/* Starts a waveform dump of the design of card `index` into `file` (VCD or
+ * FST, as the design was built; a name ending in the other extension is
+ * refused), replacing one that is open; it lasts until vcard_trace_stop, the
+ * design is unloaded or the model reset. SUCCESS, CARD_NOT_FOUND,
+ * NULL_POINTER, NO_DESIGN or TRACE_FAILED. */
+VCARD_API uint32_t vcard_trace_start(uint32_t index, const char *file);
+/* Ends the dump and closes its file: SUCCESS (also when none was open),
+ * CARD_NOT_FOUND or NO_DESIGN. */
+VCARD_API uint32_t vcard_trace_stop(uint32_t index);
 
 #ifdef __cplusplus
 }

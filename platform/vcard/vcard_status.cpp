@@ -29,8 +29,18 @@ constexpr std::array<const char *, VCARD_STATUS_END> kStatusText = {
     "DMA mode word does not suit this card",
     "Invalid completion event",
     "Out of memory",
+    "Cannot load the simulated design file",
+    "The simulated design does not fit the card's local bus",
+    "The design answered SLVERR (slave error)",
+    "The design answered DECERR (decode error)",
+    "The design did not complete a transaction within the cycle limit",
+    "The design ended the simulation with $finish and is unloaded",
+    "The design stopped the simulation ($stop, $error, $fatal or a fatal error) and is unloaded",
+    "A simulated design takes words only at multiples of their size",
+    "The card holds no simulated design",
+    "Cannot start the waveform dump",
 };
-static_assert(ADMXRC2_NO_MEMORY == 18 && kStatusText.size() == 19,
+static_assert(ADMXRC2_NO_MEMORY == 18 && ADMXRC2_TRACE_FAILED == 28 && kStatusText.size() == 29,
               "a text for every status code, in order");
 
 constexpr std::array<const char *, VCARD_OP_COUNT> kOpName = {

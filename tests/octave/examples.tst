@@ -80,3 +80,40 @@
 %! assert(exist(fullfile(scratch_dir, 'dma_loopback.png'), 'file'), 0);
 %! confirm_recursive_rmdir(false, 'local');
 %! rmdir(scratch_dir, 's');
+
+%!test
+%! ## cosim_regblock builds the register block design with ovrix_simbuild
+%! ## into the temporary folder, drives it and plots what it computed. The
+%! ## CMake build's copy of the design goes there first, so ovrix_simbuild
+%! ## finds it up to date (simbuild.tst builds one from scratch).
+%! ovrix_vcard('reset');
+%! start_dir = pwd;
+%! scratch_dir = tempname();
+%! mkdir(scratch_dir);
+%! old_tmpdir = getenv('TMPDIR');
+%! setenv('TMPDIR', scratch_dir);
+%! design = fullfile(scratch_dir, 'ovrix_regblock.ovsim');
+%! copyfile(fullfile(fileparts(fileparts(which('ovrix_init'))), 'designs', 'regblock.ovsim'), design);
+%! built = stat(design).mtime;
+%! cd(scratch_dir);
+%! unwind_protect
+%!   out = evalc(sprintf("source('%s')", fullfile(examples, 'cosim_regblock.m')));
+%! unwind_protect_cleanup
+%!   cd(start_dir);
+%!   setenv('TMPDIR', old_tmpdir);
+%! end_unwind_protect
+%! assert(stat(design).mtime, built);
+%! for line = {'design ID 0x52454731', 'A + B = 705032704, carry 1', ...
+%!             'the engine summed 1000 words while the script polled', ...
+%!             ['as expected: ovrix_read32: Failed to read data: The design answered DECERR ' ...
+%!              '(decode error): read at 0x00001000'], 'running sum of 1000 samples: ok'}
+%!   assert(! isempty(strfind(out, line{1})), out);
+%! end
+%! assert(ovrix_vcard('handles'), 0);
+%! if (! isempty(available_graphics_toolkits()))
+%!   png = fullfile(scratch_dir, 'cosim_regblock.png');
+%!   assert(! isempty(strfind(out, ['plot saved as ' png])), out);
+%!   assert(exist(png, 'file'), 2);
+%! end
+%! confirm_recursive_rmdir(false, 'local');
+%! rmdir(scratch_dir, 's');

@@ -385,6 +385,17 @@ TEST_F(VCard, StatusTextsOfKnownCodes) {
       {ADMXRC2_INVALID_DMA_MODE, "DMA mode word does not suit this card"},
       {ADMXRC2_INVALID_EVENT, "Invalid completion event"},
       {ADMXRC2_NO_MEMORY, "Out of memory"},
+      {ADMXRC2_DESIGN_NOT_LOADED, "Cannot load the simulated design file"},
+      {ADMXRC2_DESIGN_CONTRACT, "The simulated design does not fit the card's local bus"},
+      {ADMXRC2_SLVERR, "The design answered SLVERR (slave error)"},
+      {ADMXRC2_DECERR, "The design answered DECERR (decode error)"},
+      {ADMXRC2_CYCLE_LIMIT, "The design did not complete a transaction within the cycle limit"},
+      {ADMXRC2_DESIGN_FINISHED, "The design ended the simulation with $finish and is unloaded"},
+      {ADMXRC2_DESIGN_STOPPED,
+       "The design stopped the simulation ($stop, $error, $fatal or a fatal error) and is unloaded"},
+      {ADMXRC2_UNALIGNED, "A simulated design takes words only at multiples of their size"},
+      {ADMXRC2_NO_DESIGN, "The card holds no simulated design"},
+      {ADMXRC2_TRACE_FAILED, "Cannot start the waveform dump"},
   };
   ASSERT_EQ(size_t{VCARD_STATUS_END}, std::size(texts)) << "a status code without a text";
   for (const auto &t : texts) {
