@@ -280,16 +280,24 @@ function [text, goals] = report_card(rows)
   text = [out{:}];
 end
 
-% Co-simulation's rows (bench_cosim): name, value, unit, and a goal where
-% there is one (limit, met).
+% Co-simulation's rows (bench_cosim): figure, ovrix, reference, ratio, and
+% a goal where there is one (its text and whether it was met).
 function [text, goals] = report_cosim(rows)
-  out = {sprintf('\n## Co-simulation (native build)\n\n| figure | value |\n|---|---|\n')};
+  out = {sprintf(['\n## Co-simulation (native build, the example register block)\n\n' ...
+                  '| figure | ovrix | reference | ratio |\n|---|---|---|---|\n'])};
   goals = {};
   for k = 1:numel(rows)
     r = rows(k);
-    out{end+1} = sprintf('| %s | %s |\n', r.name, r.text);
-    if isfield(r, 'goal') && ~isempty(r.goal) && ~isnan(r.goal)
-      goals{end+1} = goal(sprintf('%s ≤ %.2f', r.name, r.goal), r.value, r.goal);
+    ratio = '–';
+    if ~isnan(r.ratio)
+      ratio = sprintf('%.2f', r.ratio);
+    end
+    out{end+1} = sprintf('| %s | %s | %s | %s |\n', r.figure, ifelse(isempty(r.ovrix), '–', r.ovrix), ...
+                         ifelse(isempty(r.reference), '–', r.reference), ratio);
+    if ~isempty(r.goal)
+      g.met = logical(r.met);
+      g.text = sprintf('%s %s (%.2f)', r.figure, r.goal, r.ratio);
+      goals{end+1} = g;
     end
   end
   text = [out{:}];
