@@ -5,6 +5,7 @@
 // error is raised.
 #include "ovrix_gateway.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -158,9 +159,12 @@ double get_double(Call &call, const Input &in, int position, const char *name) {
 
 uint32_t get_count(Call &call, int position, const char *name, uint32_t word_bytes) {
   auto count = static_cast<int32_t>(get_number(call, position, name));
+  // The most elements one transfer of 4 GiB - 1 bytes takes, as a positive
+  // 32-bit count.
+  const uint32_t most = std::min<uint32_t>(INT32_MAX, UINT32_MAX / word_bytes);
   if (count < 0)
-    raisef(call, "%s (input %d) must be from 0 to 2147483647; got %ld as a 32-bit count", name,
-           position, static_cast<long>(count));
+    raisef(call, "%s (input %d) must be from 0 to %lu; got %ld as a 32-bit count", name, position,
+           static_cast<unsigned long>(most), static_cast<long>(count));
   if (static_cast<uint64_t>(count) * word_bytes > UINT32_MAX)
     raisef(call,
            "%s (input %d) is too large: %ld elements of %u bytes pass the 4 GiB limit of one "

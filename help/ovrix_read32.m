@@ -28,7 +28,7 @@
 %       (a full numeric array of at least 4 bytes); got DESCRIPTION
 %     local offset (input 2) must be a number (a non-empty, full numeric,
 %       logical or char array); got DESCRIPTION
-%     element count (input 3) must be from 0 to 2147483647; got N as a
+%     element count (input 3) must be from 0 to 1073741823; got N as a
 %       32-bit count
 %     element count (input 3) is too large: N elements of 4 bytes pass the
 %       4 GiB limit of one transfer

@@ -39,8 +39,9 @@
 %       (a full numeric array of at least 4 bytes); got DESCRIPTION
 %     local offset (input 2) must be a number (a non-empty, full numeric,
 %       logical or char array); got DESCRIPTION
-%     element count (input 3) must be from 0 to 2147483647; got N as a
-%       32-bit count
+%     element count (input 3) must be from 0 to MAX; got N as a 32-bit
+%       count (MAX: 4294967295 divided by the element size, at most
+%       2147483647)
 %     element count (input 3) is too large: N elements of B bytes pass the
 %       4 GiB limit of one transfer
 %     Failed to get card info: TEXT

@@ -16,7 +16,9 @@ function file = ovrix_simbuild(sources, top, output, varargin)
 %
 %   The file is built again only when a source is newer than it (files the
 %   sources include are not looked at: list them too, or delete the file).
-%   Verilator's warnings are shown and do not stop the build. This needs
+%   Verilator's warnings are shown and do not stop the build. Assertions
+%   in the design are checked while it runs (a failing one stops it as
+%   $error does), and delays (#) are ignored. This needs
 %   Verilator, make and a C++ compiler (Debian: verilator, make, g++), and
 %   the virtual card: a build of ovrix against a real card library has no
 %   simulated designs.

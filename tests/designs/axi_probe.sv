@@ -24,6 +24,7 @@
 //   0x0300_0020  RESETS      cycles of aclk seen with aresetn low
 //   0x0300_0024  FATAL       a write makes the simulation fail fatally
 //                            ($writememh into a folder that does not exist)
+//   0x0300_0028  ASSERT      a write of anything but 0 fails an assertion
 //   0x0380_0000-0x03FF_FFFF  never raises awready or arready
 //
 // Every handshake below 0x0200_0000 is logged, in the order of the edges:
@@ -192,6 +193,8 @@ module probe_core #(parameter bit LITE = 0) (
           $stop;
         end else if (a == 32'h0300_0024) begin
           $writememh("/nonexistent-folder/probe.mem", ram);
+        end else if (a == 32'h0300_0028) begin
+          assert (wdata == 32'h0);
         end
         if (a < 32'h0200_0000) begin
           log_entry({4'h2, 20'h0, wstrb, 3'b0, LITE ? 1'b1 : wlast}, wdata, slot);

@@ -309,6 +309,7 @@ uint32_t Bridge::programmed(bool write_words, uint32_t width, bool burst, uint32
   if (ended_) return end_status();
   const uint32_t bytes = 1u << width;
   char text[128];
+  if (length == 0) return ADMXRC2_SUCCESS;  // no word, nothing on the bus, at any offset
   if (offset % bytes != 0 || length % bytes != 0) {
     if (offset % bytes != 0)
       std::snprintf(text, sizeof text, "%u-bit words at offset 0x%08" PRIx32, 8 * bytes, offset);

@@ -267,7 +267,9 @@ void vl_finish(const char *filename, int linenum, const char *hier) {
 }
 
 void vl_stop(const char *filename, int linenum, const char *hier) {
-  if (t_current != nullptr) t_current->end(OVRIX_DESIGN_STOPPED, "$stop", filename, linenum, hier);
+  // $error, $fatal and failed assertions end here too, as $stop does: the
+  // reason says where, not which.
+  if (t_current != nullptr) t_current->end(OVRIX_DESIGN_STOPPED, "stopped", filename, linenum, hier);
   Verilated::threadContextp()->gotError(true);
   Verilated::threadContextp()->gotFinish(true);
 }

@@ -407,7 +407,8 @@ int build(const Options &opt) {
     write_file(dir + "/" + f, read_file(support + "/" + f));
   const std::string glue = dir + "/ovrix_design_" + top + ".cpp";
   std::vector<std::string> args = {
-      verilator, "--cc", "--exe", "--no-timing", "-Wno-fatal", "--top-module", top, "--Mdir", dir,
+      verilator, "--cc", "--exe", "--no-timing", "--assert", "-Wno-fatal", "--top-module", top,
+      "--Mdir", dir,
       opt.trace == "fst" ? "--trace-fst" : "--trace",
       // Position-independent, nothing exported but the entry, and Verilator's
       // end-of-run handlers left to the glue.

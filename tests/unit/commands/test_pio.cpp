@@ -117,6 +117,8 @@ TEST_F(PioTest, CountsThatCouldPassTheResultAreRefusedBeforeTheLibrary) {
       {ovrix_read16_main, 3e9, "element count (input 3) must be from 0 to 2147483647; got -1294967296 as a 32-bit count"},
       {ovrix_read16_main, 2147483648.0, "element count (input 3) must be from 0 to 2147483647; got -2147483648 as a 32-bit count"},
       {ovrix_read32_main, 1073741824.0, "element count (input 3) is too large: 1073741824 elements of 4 bytes pass the 4 GiB limit of one transfer"},
+      // The range named is that of the command's words.
+      {ovrix_read32_main, -5, "element count (input 3) must be from 0 to 1073741823; got -5 as a 32-bit count"},
   };
   for (const Case &c : cases) {
     th::Result r = th::call(c.read, 1, {handle.get(), th::dbl(0).get(), th::dbl(c.count).get()});

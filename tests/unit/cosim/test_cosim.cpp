@@ -36,7 +36,7 @@ constexpr uint32_t kSlverr = 0x01000000, kDecerr = 0x01800000, kLog = 0x02000000
 constexpr uint32_t kLogCount = 0x03000000, kMode = 0x03000004, kDelay = 0x03000008;
 constexpr uint32_t kCycles = 0x0300000C, kClk1 = 0x03000010, kFinish = 0x03000014;
 constexpr uint32_t kStop = 0x03000018, kHeld = 0x0300001C, kResets = 0x03000020;
-constexpr uint32_t kFatal = 0x03000024;
+constexpr uint32_t kFatal = 0x03000024, kAssert = 0x03000028;
 constexpr uint32_t kHang = 0x03800000;
 
 enum Kind : uint32_t { kAw = 1, kW = 2, kAr = 3 };
@@ -256,6 +256,9 @@ TEST_F(Cosim, MisalignedProgrammedWordsAndEmptyTransfersTouchNothing) {
     EXPECT_EQ(base + c.reason, text(st));
   }
   EXPECT_EQ(0u, ADMXRC2_Write(h, ADMXRC2_WIDTH_32, 0, 64, nullptr, 0));
+  // No word, no bus: an offset that no word could have is fine then.
+  EXPECT_EQ(0u, ADMXRC2_Write(h, ADMXRC2_WIDTH_32, 0, 0x4001, nullptr, 0));
+  EXPECT_EQ(0u, ADMXRC2_Read(h, ADMXRC2_WIDTH_16, 0, 0x4001, nullptr, 0));
   EXPECT_EQ(0u, ADMXRC2_Read(h, ADMXRC2_WIDTH_8, ADMXRC2_FLAG_BURST, 3, nullptr, 0));
   EXPECT_EQ(0u, dma(h, true, 5, nullptr, 0));
   EXPECT_EQ(0u, dma(h, false, 7, nullptr, 0));
@@ -471,7 +474,12 @@ TEST_F(Cosim, FinishStopAndFatalErrorsUnloadTheDesignOfThatCardAlone) {
        "axi_probe.sv:"},
       {kStop, ADMXRC2_DESIGN_STOPPED,
        "The design stopped the simulation ($stop, $error, $fatal or a fatal error) and is "
-       "unloaded: $stop at ",
+       "unloaded: stopped at ",
+       "axi_probe.sv:"},
+      // Assertions are checked: a failing one stops the run as $error does.
+      {kAssert, ADMXRC2_DESIGN_STOPPED,
+       "The design stopped the simulation ($stop, $error, $fatal or a fatal error) and is "
+       "unloaded: stopped at ",
        "axi_probe.sv:"},
       // A fatal error of Verilator's runtime, in the middle of an evaluation.
       {kFatal, ADMXRC2_DESIGN_STOPPED,
