@@ -21,29 +21,14 @@ namespace ovrix {
 
 class Input {
  public:
-  explicit Input(const mxArray *array) : a_(array) {}
+  // The class is asked of the host once: some hosts find it by comparing
+  // the class's name with each in turn.
+  explicit Input(const mxArray *array) : a_(array), cls_(classify(mxGetClassID(array))) {}
 
-  Class cls() const {
-    switch (mxGetClassID(a_)) {
-      case mxDOUBLE_CLASS: return Class::Double;
-      case mxSINGLE_CLASS: return Class::Single;
-      case mxINT8_CLASS: return Class::Int8;
-      case mxUINT8_CLASS: return Class::UInt8;
-      case mxINT16_CLASS: return Class::Int16;
-      case mxUINT16_CLASS: return Class::UInt16;
-      case mxINT32_CLASS: return Class::Int32;
-      case mxUINT32_CLASS: return Class::UInt32;
-      case mxINT64_CLASS: return Class::Int64;
-      case mxUINT64_CLASS: return Class::UInt64;
-      case mxLOGICAL_CLASS: return Class::Logical;
-      case mxCHAR_CLASS: return Class::Char;
-      default: return Class::Other;
-    }
-  }
+  Class cls() const { return cls_; }
   // Bytes of one element: a character is one byte in Octave, two in MATLAB.
   size_t element_size() const {
-    Class c = cls();
-    return c == Class::Char ? sizeof(mxChar) : ovrix::element_size(c);
+    return cls_ == Class::Char ? sizeof(mxChar) : ovrix::element_size(cls_);
   }
   void class_name(char *out, size_t size) const {
     std::strncpy(out, mxGetClassName(a_), size - 1);
@@ -70,7 +55,26 @@ class Input {
   }
 
  private:
+  static Class classify(mxClassID id) {
+    switch (id) {
+      case mxDOUBLE_CLASS: return Class::Double;
+      case mxSINGLE_CLASS: return Class::Single;
+      case mxINT8_CLASS: return Class::Int8;
+      case mxUINT8_CLASS: return Class::UInt8;
+      case mxINT16_CLASS: return Class::Int16;
+      case mxUINT16_CLASS: return Class::UInt16;
+      case mxINT32_CLASS: return Class::Int32;
+      case mxUINT32_CLASS: return Class::UInt32;
+      case mxINT64_CLASS: return Class::Int64;
+      case mxUINT64_CLASS: return Class::UInt64;
+      case mxLOGICAL_CLASS: return Class::Logical;
+      case mxCHAR_CLASS: return Class::Char;
+      default: return Class::Other;
+    }
+  }
+
   const mxArray *a_;
+  Class cls_;
 };
 
 class Call {
