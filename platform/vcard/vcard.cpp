@@ -247,6 +247,18 @@ ADMXRC2_STATUS operation(vcard_op op, std::initializer_list<uint64_t> args, Body
   return st;
 }
 
+// Record `index` of a card's table (spaces or banks): the card says how many
+// it has (`count`), the table holds at most N.
+template <typename Record, size_t N>
+ADMXRC2_STATUS record(const Card *c, uint32_t index, uint32_t ADMXRC2_CARD_INFO::*count,
+                      std::array<Record, N> Card::*table, Record *out) {
+  if (c == nullptr) return ADMXRC2_INVALID_HANDLE;
+  if (index >= c->info.*count || index >= N) return ADMXRC2_INVALID_INDEX;
+  if (out == nullptr) return ADMXRC2_NULL_POINTER;
+  *out = (c->*table)[index];
+  return ADMXRC2_SUCCESS;
+}
+
 ADMXRC2_STATUS range_check(uint32_t offset, uint32_t length, const void *buffer) {
   if (static_cast<uint64_t>(offset) + length > VCARD_LOCAL_SIZE)
     return ADMXRC2_REGION_OUT_OF_RANGE;
@@ -550,30 +562,18 @@ ADMXRC2_API ADMXRC2_STATUS ADMXRC2_GetCardInfo(ADMXRC2_HANDLE h, ADMXRC2_CARD_IN
 
 ADMXRC2_API ADMXRC2_STATUS ADMXRC2_GetSpaceInfo(ADMXRC2_HANDLE h, uint32_t space_index,
                                                 ADMXRC2_SPACE_INFO *info) {
-  return operation(VCARD_OP_GET_SPACE_INFO, {h, space_index, ptr(info)},
-                   [&](Model &m) -> ADMXRC2_STATUS {
-                     vcard::Card *c = m.card_of(h);
-                     if (c == nullptr) return ADMXRC2_INVALID_HANDLE;
-                     if (space_index >= c->info.NumSpace || space_index >= VCARD_MAX_SPACES)
-                       return ADMXRC2_INVALID_INDEX;
-                     if (info == nullptr) return ADMXRC2_NULL_POINTER;
-                     *info = c->space[space_index];
-                     return ADMXRC2_SUCCESS;
-                   });
+  return operation(VCARD_OP_GET_SPACE_INFO, {h, space_index, ptr(info)}, [&](Model &m) {
+    return vcard::record(m.card_of(h), space_index, &ADMXRC2_CARD_INFO::NumSpace,
+                         &vcard::Card::space, info);
+  });
 }
 
 ADMXRC2_API ADMXRC2_STATUS ADMXRC2_GetBankInfo(ADMXRC2_HANDLE h, uint32_t bank_index,
                                                ADMXRC2_BANK_INFO *info) {
-  return operation(VCARD_OP_GET_BANK_INFO, {h, bank_index, ptr(info)},
-                   [&](Model &m) -> ADMXRC2_STATUS {
-                     vcard::Card *c = m.card_of(h);
-                     if (c == nullptr) return ADMXRC2_INVALID_HANDLE;
-                     if (bank_index >= c->info.NumBank || bank_index >= VCARD_MAX_BANKS)
-                       return ADMXRC2_INVALID_INDEX;
-                     if (info == nullptr) return ADMXRC2_NULL_POINTER;
-                     *info = c->bank[bank_index];
-                     return ADMXRC2_SUCCESS;
-                   });
+  return operation(VCARD_OP_GET_BANK_INFO, {h, bank_index, ptr(info)}, [&](Model &m) {
+    return vcard::record(m.card_of(h), bank_index, &ADMXRC2_CARD_INFO::NumBank,
+                         &vcard::Card::bank, info);
+  });
 }
 
 // ---- programmed transfers ----
