@@ -160,8 +160,9 @@ double get_double(Call &call, const Input &in, int position, const char *name) {
 uint32_t get_count(Call &call, int position, const char *name, uint32_t word_bytes) {
   auto count = static_cast<int32_t>(get_number(call, position, name));
   // The most elements one transfer of 4 GiB - 1 bytes takes, as a positive
-  // 32-bit count.
-  const uint32_t most = std::min<uint32_t>(INT32_MAX, UINT32_MAX / word_bytes);
+  // 32-bit count (elements of no bytes, element code 0, take any).
+  const uint32_t most =
+      word_bytes == 0 ? INT32_MAX : std::min<uint32_t>(INT32_MAX, UINT32_MAX / word_bytes);
   if (count < 0)
     raisef(call, "%s (input %d) must be from 0 to %lu; got %ld as a 32-bit count", name, position,
            static_cast<unsigned long>(most), static_cast<long>(count));

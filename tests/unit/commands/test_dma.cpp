@@ -126,6 +126,12 @@ TEST_F(DmaTest, ElementCodesThatCouldPassTheResultAreRefused) {
                                                            th::dbl(8).get()});
   EXPECT_EQ(doubles.message,
             "element count (input 3) must be from 0 to 536870911; got -2 as a 32-bit count");
+  // Element code 0 moves no bytes: any positive count fits.
+  th::Result nothing = th::call(ovrix_read32_dma_main, 1, {handle.get(), th::dbl(0).get(),
+                                                           th::dbl(-2).get(), th::dbl(1).get(),
+                                                           th::dbl(0).get()});
+  EXPECT_EQ(nothing.message,
+            "element count (input 3) must be from 0 to 2147483647; got -2 as a 32-bit count");
   EXPECT_EQ(vcard_journal_count(), 0u);
 }
 
