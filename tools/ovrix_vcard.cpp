@@ -120,12 +120,15 @@ vcard_design_info design_of(Call &call, uint32_t index) {
   return info;
 }
 
-// The index of a card that holds a simulated design (input 2).
-uint32_t design_card(Call &call) {
+// The index of a card that holds a simulated design (input 2), and its
+// design in `info` when asked for.
+uint32_t design_card(Call &call, vcard_design_info *info = nullptr) {
   uint32_t index = card_index(call);
-  if (!design_of(call, index).loaded)
+  vcard_design_info design = design_of(call, index);
+  if (!design.loaded)
     raisef(call, "card %u holds no simulated design (ovrix_config loads one)",
            static_cast<unsigned>(index));
+  if (info != nullptr) *info = design;
   return index;
 }
 
@@ -221,7 +224,8 @@ OVRIX_COMMAND(ovrix_vcard) {
   } else if (is("design")) {
     put_design(call, card_index(call));
   } else if (is("time")) {
-    vcard_design_info info = design_of(call, design_card(call));
+    vcard_design_info info;
+    design_card(call, &info);
     put_double(call, 0, static_cast<double>(info.time_ps) * 1e-12);
     if (call.output_count() > 1) put_double(call, 1, static_cast<double>(info.cycles));
   } else if (is("run")) {

@@ -406,6 +406,11 @@ ADMXRC2_STATUS dma(Model &m, ADMXRC2_HANDLE h, void *buffer, uint32_t length, ui
   return SetEvent(event) ? ADMXRC2_STATUS{ADMXRC2_SUCCESS} : ADMXRC2_STATUS{ADMXRC2_INVALID_EVENT};
 }
 
+// The card's clocks, as they are set, on a design's bridge.
+void set_clocks(sim::Bridge &bridge, const std::array<double, VCARD_CLOCK_COUNT> &clocks) {
+  for (uint32_t k = 0; k < VCARD_CLOCK_COUNT; k++) bridge.set_clock(k, clocks[k]);
+}
+
 // Loads a simulated design file and resets the design at the card's clocks;
 // touches no model state.
 ADMXRC2_STATUS load_design(const char *filename,
@@ -415,20 +420,24 @@ ADMXRC2_STATUS load_design(const char *filename,
   ADMXRC2_STATUS st = sim::Design::load(filename, &design);
   if (st != ADMXRC2_SUCCESS) return st;
   std::unique_ptr<sim::Bridge> bridge(new sim::Bridge(std::move(design)));
-  for (uint32_t k = 0; k < VCARD_CLOCK_COUNT; k++) bridge->set_clock(k, clocks[k]);
+  set_clocks(*bridge, clocks);
   st = bridge->reset();
   if (st == ADMXRC2_SUCCESS) *out = std::move(bridge);
   return st;
 }
 
-// The card of that index holding a design, for the control interface:
-// SUCCESS, or CARD_NOT_FOUND / NO_DESIGN.
-ADMXRC2_STATUS design_card(Model &m, uint32_t index, Card **out) {
+// A control request on the design of card `index`: under the lock, with the
+// last reason forgotten, `body(card)` when the card holds a design, else
+// CARD_NOT_FOUND or NO_DESIGN.
+template <typename Body>
+uint32_t with_design(uint32_t index, Body &&body) {
+  Model &m = model();
+  Lock lock(m.mu);
+  forget_reason();
   if (index >= VCARD_CARD_COUNT) return ADMXRC2_CARD_NOT_FOUND;
   Card &c = m.cards[index];
   if (!c.sim) return ADMXRC2_NO_DESIGN;
-  *out = &c;
-  return ADMXRC2_SUCCESS;
+  return body(c);
 }
 
 // `text` into a record's field of `size` bytes, cut to fit.
@@ -515,8 +524,7 @@ ADMXRC2_API ADMXRC2_STATUS ADMXRC2_ConfigureFromFile(ADMXRC2_HANDLE h, const cha
         st = ADMXRC2_INVALID_HANDLE;
       } else if (st == ADMXRC2_SUCCESS) {
         // The clocks as they are now, should they have been set meanwhile.
-        if (loaded)
-          for (uint32_t k = 0; k < VCARD_CLOCK_COUNT; k++) loaded->set_clock(k, c->clock_hz[k]);
+        if (loaded) vcard::set_clocks(*loaded, c->clock_hz);
         c->sim = std::move(loaded);
         c->configured = true;
       }
@@ -773,13 +781,8 @@ VCARD_API int vcard_get_design_info(uint32_t index, vcard_design_info *out) {
 }
 
 VCARD_API uint32_t vcard_design_run(uint32_t index, uint64_t cycles) {
-  Model &m = vcard::model();
-  vcard::Lock lock(m.mu);
-  vcard::forget_reason();
-  vcard::Card *c = nullptr;
-  ADMXRC2_STATUS st = vcard::design_card(m, index, &c);
-  if (st != ADMXRC2_SUCCESS) return st;
-  return c->after_design(c->sim->run(cycles));
+  return vcard::with_design(index,
+                            [&](vcard::Card &c) { return c.after_design(c.sim->run(cycles)); });
 }
 
 VCARD_API int vcard_set_cycle_limit(uint64_t cycles) {
@@ -797,25 +800,17 @@ VCARD_API uint64_t vcard_cycle_limit(void) {
 }
 
 VCARD_API uint32_t vcard_trace_start(uint32_t index, const char *file) {
-  Model &m = vcard::model();
-  vcard::Lock lock(m.mu);
-  vcard::forget_reason();
-  vcard::Card *c = nullptr;
-  ADMXRC2_STATUS st = vcard::design_card(m, index, &c);
-  if (st != ADMXRC2_SUCCESS) return st;
-  if (file == nullptr) return ADMXRC2_NULL_POINTER;
-  return c->sim->trace_start(file);
+  return vcard::with_design(index, [&](vcard::Card &c) -> uint32_t {
+    if (file == nullptr) return ADMXRC2_NULL_POINTER;
+    return c.sim->trace_start(file);
+  });
 }
 
 VCARD_API uint32_t vcard_trace_stop(uint32_t index) {
-  Model &m = vcard::model();
-  vcard::Lock lock(m.mu);
-  vcard::forget_reason();
-  vcard::Card *c = nullptr;
-  ADMXRC2_STATUS st = vcard::design_card(m, index, &c);
-  if (st != ADMXRC2_SUCCESS) return st;
-  c->sim->trace_stop();
-  return ADMXRC2_SUCCESS;
+  return vcard::with_design(index, [](vcard::Card &c) -> uint32_t {
+    c.sim->trace_stop();
+    return ADMXRC2_SUCCESS;
+  });
 }
 
 }  // extern "C"
