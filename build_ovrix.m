@@ -78,6 +78,9 @@ if ~virtual
   link{end + 1} = opts.CardLibrary;
   rpath{end + 1} = fileparts(opts.CardLibrary);
 end
+% MATLAB's utIsInterruptPending, which the commands ask while a simulated
+% design runs, so that Ctrl-C stops a long run or a transfer that waits.
+link{end + 1} = '-lut';
 if isunix
   % The MEX files find the libraries where they were linked from.
   link{end + 1} = ['LDFLAGS=$LDFLAGS' sprintf(' -Wl,-rpath,%s', rpath{:})];

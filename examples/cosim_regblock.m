@@ -56,9 +56,12 @@ try
   ovrix_write32_dma(h, RAM, x, 0);
   ovrix_write32(h, LENGTH, uint32(n));
   ovrix_write32(h, CONTROL, uint32(1));
+  % The design runs only while the card works, so between polls the script
+  % lets it run for 100 cycles of aclk (1 us), as time would pass on a card.
   polls = 0;
   while bitand(ovrix_read32(h, STATUS, 1, 1), 1)
     polls = polls + 1;
+    ovrix_vcard('run', h, 100);
   end
   running = ovrix_read32_dma(h, RAM, n, 0);
   [t, cycles] = ovrix_vcard('time', 0);

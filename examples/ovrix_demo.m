@@ -52,6 +52,15 @@ got = ovrix_read16_dma(h, 65536, numel(samples), 0);
 assert(isequal(got, samples), 'DMA loopback returned other data');
 fprintf('DMA loopback of %d samples on channel 0: ok\n', numel(samples));
 
+% The samples read back, plotted without a display into the temporary folder.
+fig = figure('visible', 'off');
+plot(0:numel(got) - 1, double(got));
+xlabel('sample'); ylabel('value'); title('DMA loopback on channel 0');
+png = fullfile(tempdir, 'ovrix_demo.png');
+print(fig, '-dpng', png);
+close(fig);
+fprintf('plot of the samples read back: %s\n', png);
+
 % A failure raises an error that names the command and says why.
 try
   ovrix_read32(h, 2^32 - 4, 2);

@@ -100,6 +100,16 @@ const char *conversion_hint(uint32_t word_bytes) {
 
 }  // namespace
 
+// The card library's hook for the host's interrupt check. Weak: a card
+// library that has none (a real card's) leaves it null, and nothing is given.
+extern "C" __attribute__((weak)) void ovrix_set_interrupt_check(int (*check)(void));
+
+// Given before every call, as the plug-in that makes the call is the one
+// whose check must be asked: another plug-in may have been unloaded since.
+void watch_interrupts(int (*check)(void)) {
+  if (ovrix_set_interrupt_check != nullptr) ovrix_set_interrupt_check(check);
+}
+
 void raise(Call &call, const char *text) { call.fail(text); }
 
 void raisef(Call &call, const char *format, ...) {
@@ -157,21 +167,46 @@ double get_double(Call &call, const Input &in, int position, const char *name) {
                      : static_cast<double>(v.integer);
 }
 
+namespace {
+
+// The count as the user gave it: the value given where it is not the count
+// its low 32 bits make ("1000000000000" for 1e12, not -727379968), and true;
+// else the count, and false.
+bool given_count(Call &call, int position, const char *name, int32_t count, char *out,
+                 size_t size) {
+  const FirstValue v = read_first(call, call.input(position), position, name);
+  if (v.is_real && v.real != static_cast<double>(count))
+    std::snprintf(out, size, "%.17g", v.real);
+  else if (!v.is_real && v.is_signed && static_cast<int64_t>(v.integer) != count)
+    std::snprintf(out, size, "%lld", static_cast<long long>(v.integer));
+  else if (!v.is_real && !v.is_signed && v.integer != static_cast<uint64_t>(count))
+    std::snprintf(out, size, "%llu", static_cast<unsigned long long>(v.integer));
+  else {
+    std::snprintf(out, size, "%ld", static_cast<long>(count));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 uint32_t get_count(Call &call, int position, const char *name, uint32_t word_bytes) {
   auto count = static_cast<int32_t>(get_number(call, position, name));
   // The most elements one transfer of 4 GiB - 1 bytes takes, as a positive
   // 32-bit count (elements of no bytes, element code 0, take any).
   const uint32_t most =
       word_bytes == 0 ? INT32_MAX : std::min<uint32_t>(INT32_MAX, UINT32_MAX / word_bytes);
+  if (count >= 0 && static_cast<uint64_t>(count) * word_bytes <= UINT32_MAX)
+    return static_cast<uint32_t>(count);
+  char given[32];
+  const bool differs = given_count(call, position, name, count, given, sizeof given);
   if (count < 0)
-    raisef(call, "%s (input %d) must be from 0 to %lu; got %ld as a 32-bit count", name, position,
-           static_cast<unsigned long>(most), static_cast<long>(count));
-  if (static_cast<uint64_t>(count) * word_bytes > UINT32_MAX)
-    raisef(call,
-           "%s (input %d) is too large: %ld elements of %u bytes pass the 4 GiB limit of one "
-           "transfer",
-           name, position, static_cast<long>(count), static_cast<unsigned>(word_bytes));
-  return static_cast<uint32_t>(count);
+    raisef(call, "%s (input %d) must be from 0 to %lu; got %s%s", name, position,
+           static_cast<unsigned long>(most), given, differs ? "" : " as a 32-bit count");
+  raisef(call,
+         "%s (input %d) is too large: %s elements of %u bytes pass the 4 GiB limit of one "
+         "transfer",
+         name, position, given, static_cast<unsigned>(word_bytes));
 }
 
 bool is_empty(Call &call, int position) {

@@ -9,25 +9,32 @@
 %   ovrix_vcard('clear_journal')
 %   N = ovrix_vcard('events')
 %   N = ovrix_vcard('handles')
-%   TF = ovrix_vcard('configured', INDEX)
-%   ovrix_vcard('configured', INDEX, TF)
-%   S = ovrix_vcard('cardinfo', INDEX)
-%   S = ovrix_vcard('cardinfo', INDEX, FIELDS)
+%   K = ovrix_vcard('index', CARD)
+%   TF = ovrix_vcard('configured', CARD)
+%   ovrix_vcard('configured', CARD, TF)
+%   S = ovrix_vcard('cardinfo', CARD)
+%   S = ovrix_vcard('cardinfo', CARD, FIELDS)
 %   T = ovrix_vcard('status', CODE)
-%   X = ovrix_vcard('peek', INDEX, OFFSET, N)
-%   ovrix_vcard('poke', INDEX, OFFSET, BYTES)
-%   S = ovrix_vcard('design', INDEX)
-%   [T, CYCLES] = ovrix_vcard('time', INDEX)
-%   ovrix_vcard('run', INDEX, CYCLES)
+%   X = ovrix_vcard('peek', CARD, OFFSET, N)
+%   ovrix_vcard('poke', CARD, OFFSET, BYTES)
+%   S = ovrix_vcard('design', CARD)
+%   [T, CYCLES] = ovrix_vcard('time', CARD)
+%   ovrix_vcard('run', CARD, CYCLES)
 %   N = ovrix_vcard('cycle_limit')
 %   ovrix_vcard('cycle_limit', N)
-%   ovrix_vcard('trace', INDEX, FILE)
-%   ovrix_vcard('trace', INDEX)
+%   ovrix_vcard('trace', CARD, FILE)
+%   ovrix_vcard('trace', CARD)
 %
 %   The ovrix commands drive the virtual card, a software model of two
 %   cards, unless ovrix was built against a real card library. This helper
 %   is not one of the ovrix commands: it controls the model, so that you
 %   can test how your own scripts handle the card's failures.
+%
+%   CARD names a card in three ways: an open card's handle (the uint32 that
+%   ovrix_init returns), an ovrix_card object, or the card's place in the
+%   list of cards, 0 for the first (a number of any other class: 0, 1).
+%   The default cards are identifier 0 in place 0 and identifier 5 in
+%   place 1; ovrix_card.list() shows both numbers of every card.
 %
 %   'reset'         back to the default cards: every handle closed, memory
 %                   cleared, FPGAs unconfigured, clocks, faults and journal
@@ -45,9 +52,10 @@
 %                   The journal keeps the last 4096 calls.
 %   'events'        completion events open now: 0 between commands.
 %   'handles'       card handles open now.
-%   'configured'    whether card INDEX has its FPGA configured; with TF,
+%   'index'         the place in the list of the card CARD names.
+%   'configured'    whether card CARD has its FPGA configured; with TF,
 %                   set it without loading a bitstream.
-%   'cardinfo'      the card-information record of card INDEX as a struct
+%   'cardinfo'      the card-information record of card CARD as a struct
 %                   (CardID, SerialNumber, BoardType, FPGAType, NumClock,
 %                   NumDMAChannel, NumSpace, NumBank, LocalSize,
 %                   BoardRevision, LogicRevision); with FIELDS, a struct of
@@ -61,7 +69,7 @@
 %                   still reach the card's memory, not the design.
 %
 %   Simulated designs (ovrix_simbuild makes them; ovrix_config loads one)
-%   'design'        what card INDEX holds, as a struct: file (the file it
+%   'design'        what card CARD holds, as a struct: file (the file it
 %                   was loaded from, '' when none), top (its top module),
 %                   bus ('AXI4' or 'AXI4-Lite'), clk1 (1 when it has clock
 %                   1), trace_format ('vcd' or 'fst'), trace_file (the
@@ -73,14 +81,29 @@
 %                   since the design was loaded. Time moves only while the
 %                   card works on a transfer (or with 'run').
 %   'run'           run the design for CYCLES cycles of aclk with the bus
-%                   idle.
+%                   idle (a whole number from 0 to 2^53).
 %   'cycle_limit'   the most cycles of aclk one bus transaction may take
 %                   before it fails (1000000 until 'reset'); with N, set it.
 %   'trace'         with FILE, start a waveform dump of the design into
 %                   FILE, for GTKWave (VCD, or FST for a design built with
 %                   ovrix_simbuild(..., 'trace', 'fst')); without, end it
-%                   and close the file. A dump also ends when the design is
-%                   unloaded.
+%                   and close the file. While one dump is being written a
+%                   second 'trace' with FILE is refused: end the first. A
+%                   dump also ends when the design is unloaded.
+%
+%   Time and polling. A simulated design runs only while the card works for
+%   you: a read of a status register advances it by the few cycles the read
+%   takes. So a loop that polls until the design is done runs many more
+%   times than on a card, whose design runs on its own between polls. Let
+%   the design run between polls:
+%     while ovrix_read32(h, STATUS, 1) == 0
+%       ovrix_vcard('run', h, 1000);        % 10 us at 100 MHz
+%     end
+%
+%   Ctrl-C stops a long 'run', or a transfer that waits on a design that
+%   does not answer, within a fraction of a second: the call fails with
+%   status 29 ("Interrupted by the user ..."), naming what was stopped, and
+%   the card stays usable (the bus let go, as after the cycle limit).
 %
 %   Status codes of the virtual card
 %     1 Invalid card handle            10 Cannot open the bitstream file
@@ -103,7 +126,7 @@
 %    22 The design answered DECERR        only at multiples of their size
 %    23 The design did not complete a  27 The card holds no simulated design
 %       transaction within the cycle   28 Cannot start the waveform dump
-%       limit
+%       limit                          29 Interrupted by the user (Ctrl-C)
 %   Use ovrix_vcard('status', CODE) for the exact text.
 %
 %   Example: make the next read fail, and see what your script does
@@ -120,9 +143,9 @@
 %   Example: watch a simulated design in GTKWave
 %     h = ovrix_init();
 %     ovrix_config(h, ovrix_simbuild('my_design.sv'));
-%     ovrix_vcard('trace', 0, 'run.vcd');
+%     ovrix_vcard('trace', h, 'run.vcd');
 %     ovrix_write32(h, 0, uint32(5));
-%     ovrix_vcard('trace', 0);            % then: gtkwave run.vcd
+%     ovrix_vcard('trace', h);            % then: gtkwave run.vcd
 %     ovrix_close(h);
 %
 %   See also ovrix, ovrix_init, ovrix_simbuild.

@@ -24,6 +24,13 @@ classdef ovrix_card < handle
 %     dmawrite(CARD, OFFSET, VALUES, TYPE, CH) - Write words by DMA.
 %     X = dmaread(CARD, OFFSET, N, TYPE, CH)   - Read N words by DMA.
 %     CARDS = ovrix_card.list()                - The cards that can be opened.
+%     ovrix_vcard(REQUEST, CARD, ...)          - The virtual card's helper,
+%                                                on this card.
+%   The virtual card's helper takes the object wherever it takes a card:
+%   with a simulated design loaded, ovrix_vcard('trace', CARD, 'run.vcd')
+%   starts a waveform dump of the design the card holds and
+%   ovrix_vcard('trace', CARD) ends it; ovrix_vcard('run', CARD, N) lets
+%   the design run N cycles (help ovrix_vcard).
 %   Octave 7 answers help ovrix_card.close and help ovrix_card.clock with
 %   the functions close and clock; those two methods in short:
 %     close(CARD) hands the handle back with ovrix_close. Afterwards the
@@ -45,6 +52,9 @@ classdef ovrix_card < handle
 %              LocalSize (bytes), WidthMask, Flags, BusAddress
 %     Banks    1xNumBank struct array, bank 0 first: Index, TypeMask,
 %              Width (bits), Size (KiB), Fitted
+%     Index    the card's place in the list of cards (0 the first), as
+%              ovrix_card('index', K) takes it; Info.CardID is its
+%              identifier, as ovrix_card(ID) takes it.
 %     IsOpen   true until the card is closed.
 %     Handle   the handle the ovrix commands take (1x1 uint32), to mix the
 %              object with the commands; [] once closed.
@@ -120,6 +130,7 @@ classdef ovrix_card < handle
 
   properties (Dependent, SetAccess = private)
     IsOpen
+    Index
     Info
     Spaces
     Banks
@@ -667,6 +678,10 @@ classdef ovrix_card < handle
       tf = ~isempty(obj.Handle);
     end
 
+    function k = get.Index(obj)
+      k = ovrix_vcard('index', handle_of(obj, 'Index'));
+    end
+
     function s = get.Info(obj)
       h = handle_of(obj, 'Info');
       try
@@ -723,7 +738,8 @@ classdef ovrix_card < handle
     end
 
     function disp(obj)
-      % DISP  Show the card: identifier, serial number, board, handle.
+      % DISP  Show the card: identifier, place in the list, serial number,
+      % board, handle.
       for k = 1:numel(obj)
         h = obj(k).Handle;
         if isempty(h)
@@ -732,12 +748,27 @@ classdef ovrix_card < handle
         end
         try
           [id, serial, board, fpga] = ovrix_getinfo(h);
-          fprintf('  ovrix_card: card %d, serial %d, %s board, %s FPGA (handle %d)\n', ...
-                  id, serial, board, fpga, h);
+          fprintf(['  ovrix_card: card %d (index %d), serial %d, %s board, %s FPGA ' ...
+                   '(handle %d)\n'], id, obj(k).Index, serial, board, fpga, h);
         catch err
           fprintf('  ovrix_card: handle %d (%s)\n', h, err.message);
         end
       end
+    end
+
+    function varargout = ovrix_vcard(varargin)
+      % OVRIX_VCARD  The virtual card's control helper, on this card.
+      %   ovrix_vcard(REQUEST, CARD, ...) takes the object wherever it takes
+      %   a card, for the card the object holds: ovrix_vcard('trace', CARD,
+      %   'run.vcd') dumps its design's waveforms, ovrix_vcard('run', CARD,
+      %   1000) lets its design run (help ovrix_vcard).
+      for k = 1:nargin
+        if isa(varargin{k}, 'ovrix_card')
+          varargin{k} = handle_of(varargin{k}, 'ovrix_vcard');
+        end
+      end
+      varargout = cell(1, nargout);
+      [varargout{:}] = ovrix_vcard(varargin{:});
     end
   end
 

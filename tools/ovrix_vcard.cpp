@@ -9,6 +9,9 @@
 //   ovrix_vcard('clear_journal')
 //   N = ovrix_vcard('events')                  completion events open now
 //   N = ovrix_vcard('handles')                 card handles open now
+//   K = ovrix_vcard('index', CARD)             the place in the list of a card
+// CARD (INDEX below) is an open card's handle (uint32), an ovrix_card, or the
+// card's place in the list (any other number).
 //   TF = ovrix_vcard('configured', INDEX [, TF])
 //   S = ovrix_vcard('cardinfo', INDEX [, S])   card record as a struct; set fields of S
 //   T = ovrix_vcard('status', CODE)            the status text of a code
@@ -56,9 +59,22 @@ const CardField kCardFields[] = {
 #undef OVRIX_WORD
 constexpr int kCardFieldCount = sizeof kCardFields / sizeof kCardFields[0];
 
+// The card of input 2, as its place in the list of cards: an open card's
+// handle (uint32, as ovrix_init returns it) names the card it holds; a number
+// of any other class is the place itself. An ovrix_card arrives as its
+// handle (the class's own ovrix_vcard method hands it on).
 uint32_t card_index(Call &call) {
-  if (call.input_count() < 2) raise(call, "card index (input 2) is missing");
-  return get_number(call, 2, "card index");
+  if (call.input_count() < 2)
+    raise(call, "card (input 2) is missing: give a card handle, an ovrix_card or a card index");
+  if (call.input(2).cls() != Class::UInt32) return get_number(call, 2, "card index");
+  const ADMXRC2_HANDLE h = get_number(call, 2, "card handle");
+  const int index = vcard_card_index(h);
+  if (index < 0)
+    raisef(call,
+           "card handle %u (input 2) is not open; a card's place in the list is a number of "
+           "another class, e.g. 0",
+           static_cast<unsigned>(h));
+  return static_cast<uint32_t>(index);
 }
 
 // Input k as text in `out`; empty unless it is a char array.
@@ -105,6 +121,9 @@ void cardinfo(Call &call) {
 
 // A whole count of cycles from 1 to 2^53 (doubles hold every one of them).
 uint64_t get_cycles(Call &call, int position, const char *name, double least) {
+  if (call.input(position).cls() == Class::Char)
+    raisef(call, "%s (input %d) must be a whole number from %.0f to 2^53, not text", name,
+           position, least);
   double v = get_double(call, position, name);
   if (!(v >= least && v <= 9007199254740992.0) || v != std::floor(v))
     raisef(call, "%s (input %d) must be a whole number from %.0f to 2^53; got %g", name, position,
@@ -195,6 +214,8 @@ OVRIX_COMMAND(ovrix_vcard) {
     put_double(call, 0, osevent_live_count());
   } else if (is("handles")) {
     put_double(call, 0, static_cast<double>(vcard_open_handles()));
+  } else if (is("index")) {
+    put_double(call, 0, card_index(call));
   } else if (is("configured")) {
     uint32_t index = card_index(call);
     if (inputs > 2) vcard_set_configured(index, get_number(call, 3, "configured") != 0);

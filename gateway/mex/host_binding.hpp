@@ -17,7 +17,28 @@
 #include "host_class.hpp"
 #include "mex.h"
 
+#if defined(OVRIX_HOST_OCTAVE)
+#include "../octave/octave_interrupt.hpp"
+#else
+// MATLAB's own (libut); the test host has one of its own.
+extern "C" bool utIsInterruptPending(void);
+#endif
+
 namespace ovrix {
+
+// Non-zero when the user has interrupted (Ctrl-C): the card library asks it
+// while it waits on a simulated design (watch_interrupts).
+inline int host_interrupted() {
+#if defined(OVRIX_HOST_OCTAVE)
+  return octave_user_interrupted();
+#else
+  return utIsInterruptPending() ? 1 : 0;
+#endif
+}
+
+// Gives the card library host_interrupted, before each call of a command
+// (gateway.cpp).
+void watch_interrupts(int (*check)(void));
 
 class Input {
  public:
@@ -152,6 +173,7 @@ class Call {
 // Runs a command's entry as the MEX host calls a plug-in.
 inline void mex_call(void (*entry)(Call &), int nlhs, mxArray *plhs[], int nrhs,
                      const mxArray *prhs[]) {
+  watch_interrupts(&host_interrupted);
   Call call(nlhs, plhs, nrhs, prhs);
   entry(call);
 }

@@ -17,10 +17,19 @@
 #include <memory>
 
 #include "host_class.hpp"
+#include "octave_interrupt.hpp"
 
 namespace ovrix {
 
 class Call;
+
+// Non-zero when the user has interrupted (Ctrl-C): the card library asks it
+// while it waits on a simulated design (watch_interrupts).
+inline int host_interrupted() { return octave_user_interrupted(); }
+
+// Gives the card library host_interrupted, before each call of a command
+// (gateway.cpp).
+void watch_interrupts(int (*check)(void));
 
 class Input {
  public:

@@ -22,6 +22,7 @@ void OVRIX_ENTRY(ovrix::Call &call);
 #pragma GCC visibility push(default)
 DEFUN_DLD(OVRIX_NAME, args, nargout, OVRIX_DOC)
 {
+  ovrix::watch_interrupts(&ovrix::host_interrupted);
   ovrix::Call call(OVRIX_TEXT(OVRIX_NAME), args, nargout);
   OVRIX_ENTRY(call);
   return call.results();

@@ -16,6 +16,7 @@
 // memory; the bridge runs under the lock like any other work on the card.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,9 @@ struct FreeDeleter {
   void operator()(void *p) const { std::free(p); }
 };
 
+// The host's interrupt check (ovrix_set_interrupt_check); null: none.
+std::atomic<ovrix_interrupt_check> g_interrupt_check{nullptr};
+
 struct Card {
   ADMXRC2_CARD_INFO info{};
   std::array<ADMXRC2_SPACE_INFO, VCARD_MAX_SPACES> space{};
@@ -55,6 +59,12 @@ struct Card {
   uint8_t *memory() {
     if (!mem) mem.reset(static_cast<uint8_t *>(std::calloc(1, VCARD_LOCAL_SIZE)));
     return mem.get();
+  }
+
+  // The design's bridge, which asks the host's interrupt check as it is now.
+  sim::Bridge &design() {
+    sim->set_interrupt_check(g_interrupt_check.load(std::memory_order_relaxed));
+    return *sim;
   }
 
   // After the bridge's work: a design that ended its run is unloaded, and the
@@ -371,7 +381,7 @@ ADMXRC2_STATUS programmed(Model &m, ADMXRC2_HANDLE h, uint32_t width, uint32_t f
   ADMXRC2_STATUS st = range_check(offset, length, buf);
   if (st != ADMXRC2_SUCCESS) return st;
   if (c->sim)
-    return c->after_design(c->sim->programmed(!to_host, width, flags == ADMXRC2_FLAG_BURST,
+    return c->after_design(c->design().programmed(!to_host, width, flags == ADMXRC2_FLAG_BURST,
                                               offset, static_cast<uint8_t *>(buf), length,
                                               m.cycle_limit));
   return copy(*c, offset, buf, length, to_host);
@@ -397,7 +407,7 @@ ADMXRC2_STATUS dma(Model &m, ADMXRC2_HANDLE h, void *buffer, uint32_t length, ui
   ADMXRC2_STATUS st = range_check(offset, length, buffer);
   const bool to_host = direction == ADMXRC2_DIR_CARD_TO_HOST;
   if (st == ADMXRC2_SUCCESS && c->sim)
-    st = c->after_design(c->sim->dma(!to_host, offset, static_cast<uint8_t *>(buffer), length,
+    st = c->after_design(c->design().dma(!to_host, offset, static_cast<uint8_t *>(buffer), length,
                                      m.cycle_limit));
   else if (st == ADMXRC2_SUCCESS)
     st = copy(*c, offset, buffer, length, to_host);
@@ -757,6 +767,13 @@ VCARD_API size_t vcard_open_handles(void) {
   return m.open.size();
 }
 
+VCARD_API int vcard_card_index(ADMXRC2_HANDLE card) {
+  Model &m = vcard::model();
+  vcard::Lock lock(m.mu);
+  const vcard::OpenHandle *o = m.find(card);
+  return o == nullptr ? -1 : static_cast<int>(o->card);
+}
+
 // ---- simulated designs ----
 
 VCARD_API int vcard_get_design_info(uint32_t index, vcard_design_info *out) {
@@ -782,7 +799,11 @@ VCARD_API int vcard_get_design_info(uint32_t index, vcard_design_info *out) {
 
 VCARD_API uint32_t vcard_design_run(uint32_t index, uint64_t cycles) {
   return vcard::with_design(index,
-                            [&](vcard::Card &c) { return c.after_design(c.sim->run(cycles)); });
+                            [&](vcard::Card &c) { return c.after_design(c.design().run(cycles)); });
+}
+
+VCARD_API void ovrix_set_interrupt_check(ovrix_interrupt_check check) {
+  vcard::g_interrupt_check.store(check, std::memory_order_relaxed);
 }
 
 VCARD_API int vcard_set_cycle_limit(uint64_t cycles) {

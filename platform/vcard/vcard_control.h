@@ -104,6 +104,8 @@
  *   - SetClockRate sets the simulated period of aclk (clock 0) or clk1
  *     (clock 1); clocks never set run at VCARD_DEFAULT_CLOCK0_HZ and
  *     VCARD_DEFAULT_CLOCK1_HZ.
+ *   A run or a transaction that the user interrupts (ovrix_set_interrupt_check)
+ *   ends with INTERRUPTED, the card usable, as after CYCLE_LIMIT.
  *   vcard_reset and vcard_set_configured(index, 0) unload a design.
  *
  * Status texts: 0 gives "Success", the codes below the texts in their comments.
@@ -162,6 +164,7 @@ enum {
   ADMXRC2_UNALIGNED,               /* "A simulated design takes words only at multiples of their size" */
   ADMXRC2_NO_DESIGN,               /* "The card holds no simulated design" */
   ADMXRC2_TRACE_FAILED,            /* "Cannot start the waveform dump" */
+  ADMXRC2_INTERRUPTED,             /* "Interrupted by the user (Ctrl-C) while the design ran" */
   VCARD_STATUS_END
 };
 
@@ -283,6 +286,9 @@ VCARD_API int vcard_poke(uint32_t index, uint32_t offset, const void *data, uint
 
 /* Handles open now. */
 VCARD_API size_t vcard_open_handles(void);
+/* The index (place in the list of cards) of the card an open handle holds,
+ * or -1 when the handle is not open. */
+VCARD_API int vcard_card_index(ADMXRC2_HANDLE card);
 
 /* ---- simulated designs ---- */
 
@@ -321,13 +327,25 @@ VCARD_API uint64_t vcard_cycle_limit(void);
 
 /* Starts a waveform dump of the design of card `index` into `file` (VCD or
  * FST, as the design was built; a name ending in the other extension is
- * refused), replacing one that is open; it lasts until vcard_trace_stop, the
- * design is unloaded or the model reset. SUCCESS, CARD_NOT_FOUND,
- * NULL_POINTER, NO_DESIGN or TRACE_FAILED. */
+ * refused, and so is a start while a dump is being written: it must be ended
+ * first); it lasts until vcard_trace_stop, the design is unloaded or the
+ * model reset. SUCCESS, CARD_NOT_FOUND, NULL_POINTER, NO_DESIGN or
+ * TRACE_FAILED. */
 VCARD_API uint32_t vcard_trace_start(uint32_t index, const char *file);
 /* Ends the dump and closes its file: SUCCESS (also when none was open),
  * CARD_NOT_FOUND or NO_DESIGN. */
 VCARD_API uint32_t vcard_trace_stop(uint32_t index);
+
+/* The host's answer to "has the user interrupted?" (Ctrl-C, or a signal that
+ * ends the host): non-zero when so. While a simulated design runs (a
+ * transaction waiting on it, or vcard_design_run) the library asks every
+ * VCARD_INTERRUPT_CYCLES cycles of aclk; a yes ends the work as a time-out
+ * does (the master's VALIDs and READYs withdrawn, the card usable) with
+ * ADMXRC2_INTERRUPTED. NULL, the default, never interrupts. The library only
+ * calls it from inside one of its own operations, on the calling thread. */
+typedef int (*ovrix_interrupt_check)(void);
+#define VCARD_INTERRUPT_CYCLES 4096u
+VCARD_API void ovrix_set_interrupt_check(ovrix_interrupt_check check);
 
 #ifdef __cplusplus
 }

@@ -39,8 +39,9 @@ constexpr std::array<const char *, VCARD_STATUS_END> kStatusText = {
     "A simulated design takes words only at multiples of their size",
     "The card holds no simulated design",
     "Cannot start the waveform dump",
+    "Interrupted by the user (Ctrl-C) while the design ran",
 };
-static_assert(ADMXRC2_NO_MEMORY == 18 && ADMXRC2_TRACE_FAILED == 28 && kStatusText.size() == 29,
+static_assert(ADMXRC2_NO_MEMORY == 18 && ADMXRC2_INTERRUPTED == 29 && kStatusText.size() == 30,
               "a text for every status code, in order");
 
 constexpr std::array<const char *, VCARD_OP_COUNT> kOpName = {

@@ -48,6 +48,17 @@ const char *const kOutOfMemory = "out of memory or dimension too large for Octav
 
 void set_allocation_limit(size_t bytes) { allocation_limit = bytes; }
 
+namespace {
+uint64_t interrupt_at = 0;   // the question answered yes (1 = the next); 0 never
+uint64_t interrupt_asked = 0;
+}  // namespace
+
+void interrupt_after(uint64_t asks) {
+  interrupt_at = asks;
+  interrupt_asked = 0;
+}
+uint64_t interrupt_asks() { return interrupt_asked; }
+
 size_t class_size(mxClassID cls) {
   switch (cls) {
     case mxDOUBLE_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
@@ -163,6 +174,11 @@ using testhost::class_size;
 extern "C" {
 
 void mexErrMsgTxt(const char *text) { throw testhost::HostError{text}; }
+
+bool utIsInterruptPending(void) {
+  ++testhost::interrupt_asked;
+  return testhost::interrupt_at != 0 && testhost::interrupt_asked >= testhost::interrupt_at;
+}
 
 void *mxGetData(const mxArray *a) {
   return a->re.empty() ? nullptr : const_cast<unsigned char *>(a->re.data());

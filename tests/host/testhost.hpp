@@ -94,6 +94,11 @@ struct Result {
 void set_allocation_limit(size_t bytes);
 extern const char *const kOutOfMemory;  // the message of that error
 
+// The user's Ctrl-C as the host reports it (MATLAB's utIsInterruptPending):
+// after `asks` more questions the answer is yes, until cleared (0: never).
+void interrupt_after(uint64_t asks);
+uint64_t interrupt_asks();  // questions asked since the last interrupt_after
+
 // Calls `entry` with `nlhs` outputs asked for and the inputs given. The command
 // sees max(nlhs, 1) slots; writing past them fails the test run.
 Result call(Entry entry, int nlhs, const std::vector<const mxArray *> &inputs);

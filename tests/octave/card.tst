@@ -123,7 +123,7 @@
 %! card = ovrix_card(5);
 %! [~, ~, board, fpga] = ovrix_getinfo(card.Handle);
 %! text = evalc('card');
-%! assert(! isempty(strfind(text, sprintf('ovrix_card: card 5, serial 2002, %s board, %s FPGA (handle %d)', ...
+%! assert(! isempty(strfind(text, sprintf('ovrix_card: card 5 (index 1), serial 2002, %s board, %s FPGA (handle %d)', ...
 %!                                         board, fpga, card.Handle))), text);
 
 ## ---- list ----

@@ -177,3 +177,39 @@
 %!                 'ovrix_design_entry)'], library));
 %! assert(ovrix_vcard('design', 0).top, 'ovrix_template');            # as it was
 %! ovrix_close(h);
+
+%!test
+%! ## A card named by its handle, by an ovrix_card, or by its place in the
+%! ## list: card 1 (identifier 5) is the same card all three ways.
+%! ovrix_vcard('reset');
+%! h = ovrix_init(5);
+%! ovrix_config(h, template);
+%! card = ovrix_card('index', 1);
+%! assert(ovrix_vcard('index', h), 1);
+%! assert(card.Index, 1);
+%! assert(card.Info.CardID, 5);
+%! assert(! isempty(strfind(evalc('disp(card)'), 'card 5 (index 1)')));
+%! ovrix_vcard('run', card, 100);
+%! [~, c1] = ovrix_vcard('time', 1);
+%! ovrix_vcard('run', h, 100);
+%! [~, c2] = ovrix_vcard('time', card);
+%! assert(c2 - c1, 100);
+%! assert(ovrix_vcard('design', h).top, 'ovrix_template');
+%! ## One waveform dump at a time: a second is refused, the first goes on.
+%! vcd = [tempname() '.vcd'];
+%! ovrix_vcard('trace', card, vcd);
+%! assert(errmsg(@() ovrix_vcard('trace', h, [tempname() '.vcd'])), ...
+%!        sprintf(['ovrix_vcard: Cannot start the waveform dump: the dump into ''%s'' is ' ...
+%!                 'still being written: end it first'], vcd));
+%! ovrix_vcard('trace', card);
+%! delete(vcd);
+%! ## Counts are whole numbers, never the codes of text.
+%! assert(errmsg(@() ovrix_vcard('run', h, 'abc')), ...
+%!        'ovrix_vcard: cycle count (input 3) must be a whole number from 0 to 2^53, not text');
+%! ## A closed handle or card is refused, never taken as a place.
+%! close(card);
+%! assert(errid(@() ovrix_vcard('run', card, 1)), 'ovrix:closed');
+%! ovrix_close(h);
+%! assert(errmsg(@() ovrix_vcard('design', h)), ...
+%!        sprintf(['ovrix_vcard: card handle %d (input 2) is not open; a card''s place in ' ...
+%!                 'the list is a number of another class, e.g. 0'], h));

@@ -184,6 +184,24 @@ uint32_t Bridge::end_status() {
   return status;
 }
 
+// True when cycle n of a wait or a run is one at which the host is asked,
+// and it says the user has interrupted.
+bool Bridge::interrupted(uint64_t n) const {
+  return interrupted_ != nullptr && n % VCARD_INTERRUPT_CYCLES == VCARD_INTERRUPT_CYCLES - 1 &&
+         interrupted_() != 0;
+}
+
+// The work stopped by the user after n cycles: the bus let go, as after a
+// time-out, so that the card stays usable.
+uint32_t Bridge::interruption(const std::string &work, uint64_t n) {
+  idle();
+  char text[256];
+  std::snprintf(text, sizeof text, "%s stopped after %" PRIu64 " cycles of aclk", work.c_str(),
+                n + 1);
+  set_reason(ADMXRC2_INTERRUPTED, text);
+  return ADMXRC2_INTERRUPTED;
+}
+
 uint32_t Bridge::reset() {
   if (ended_) return end_status();
 
@@ -199,8 +217,10 @@ uint32_t Bridge::reset() {
 uint32_t Bridge::run(uint64_t cycles) {
   if (ended_) return end_status();
   idle();
-  for (uint64_t i = 0; i < cycles; i++)
+  for (uint64_t i = 0; i < cycles; i++) {
     if (!cycle([] {})) return end_status();
+    if (interrupted(i)) return interruption("the run of " + std::to_string(cycles) + " cycles", i);
+  }
   return ADMXRC2_SUCCESS;
 }
 
@@ -250,6 +270,7 @@ uint32_t Bridge::write(uint32_t addr, uint32_t size, uint32_t beats, const uint3
       idle();
       return resp >= kSlverr ? response_failure(resp, true, addr) : ADMXRC2_SUCCESS;
     }
+    if (interrupted(n)) return interruption(what(true, addr, beats), n);
   }
 }
 
@@ -301,6 +322,7 @@ uint32_t Bridge::read(uint32_t addr, uint32_t size, uint32_t beats, uint32_t *da
                                    : ADMXRC2_SUCCESS;
       }
     }
+    if (interrupted(n)) return interruption(what(false, addr, beats), n);
   }
 }
 
@@ -408,6 +430,12 @@ uint32_t Bridge::dma(bool write_words, uint32_t offset, uint8_t *buf, uint32_t l
 uint32_t Bridge::trace_start(const char *file) {
   const std::string format = design_->api().trace_format;
   const std::string name = file;
+  if (!trace_file_.empty()) {
+    const std::string reason =
+        "the dump into '" + trace_file_ + "' is still being written: end it first";
+    set_reason(ADMXRC2_TRACE_FAILED, reason.c_str());
+    return ADMXRC2_TRACE_FAILED;
+  }
   const size_t dot = name.rfind('.');
   const size_t slash = name.rfind('/');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {

@@ -66,6 +66,11 @@ class Bridge {
   bool bursts() const { return bursts_; }
   bool has_clock1() const { return clk1_ != nullptr; }
 
+  // How the bridge asks whether the user has interrupted (see
+  // ovrix_set_interrupt_check); null: never. Asked every
+  // VCARD_INTERRUPT_CYCLES cycles of a wait or a run.
+  void set_interrupt_check(int (*check)(void)) { interrupted_ = check; }
+
   // True once the design has ended its run ($finish, $stop, a fatal error):
   // it must then be unloaded.
   bool ended() const { return ended_; }
@@ -77,6 +82,8 @@ class Bridge {
   bool eval(uint64_t t);
   void idle();
   uint32_t end_status();
+  bool interrupted(uint64_t n) const;
+  uint32_t interruption(const std::string &work, uint64_t n);
 
   uint32_t write(uint32_t addr, uint32_t size, uint32_t beats, const uint32_t *data,
                  const uint8_t *strb, uint64_t limit);
@@ -111,6 +118,7 @@ class Bridge {
   uint64_t period_[2];   // ps
   uint64_t clk1_next_;   // ps, the next edge of clk1
   bool ended_ = false;
+  int (*interrupted_)(void) = nullptr;
   std::string trace_file_;
 };
 

@@ -5,6 +5,7 @@
 #ifndef OVRIX_TESTHOST_MEX_H
 #define OVRIX_TESTHOST_MEX_H
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -41,6 +42,8 @@ typedef enum {
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
 void mexErrMsgTxt(const char *text);
+/* MATLAB's own (libut, undocumented): has the user pressed Ctrl-C? */
+bool utIsInterruptPending(void);
 
 void *mxGetData(const mxArray *a);
 double *mxGetPr(const mxArray *a);

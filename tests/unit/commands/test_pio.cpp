@@ -114,8 +114,11 @@ TEST_F(PioTest, CountsThatCouldPassTheResultAreRefusedBeforeTheLibrary) {
   };
   const Case cases[] = {
       {ovrix_read8_main, -1, "element count (input 3) must be from 0 to 2147483647; got -1 as a 32-bit count"},
-      {ovrix_read16_main, 3e9, "element count (input 3) must be from 0 to 2147483647; got -1294967296 as a 32-bit count"},
-      {ovrix_read16_main, 2147483648.0, "element count (input 3) must be from 0 to 2147483647; got -2147483648 as a 32-bit count"},
+      // A value whose low 32 bits are another number is shown as given.
+      {ovrix_read16_main, 3e9, "element count (input 3) must be from 0 to 2147483647; got 3000000000"},
+      {ovrix_read16_main, 2147483648.0, "element count (input 3) must be from 0 to 2147483647; got 2147483648"},
+      {ovrix_read32_main, 1e12, "element count (input 3) must be from 0 to 1073741823; got 1000000000000"},
+      {ovrix_read32_main, 5368709120.0, "element count (input 3) is too large: 5368709120 elements of 4 bytes pass the 4 GiB limit of one transfer"},
       {ovrix_read32_main, 1073741824.0, "element count (input 3) is too large: 1073741824 elements of 4 bytes pass the 4 GiB limit of one transfer"},
       // The range named is that of the command's words.
       {ovrix_read32_main, -5, "element count (input 3) must be from 0 to 1073741823; got -5 as a 32-bit count"},

@@ -461,6 +461,48 @@ TEST_F(Cosim, TheCycleLimitEndsATransactionAndTheCardCarriesOn) {
   EXPECT_EQ(uint64_t{VCARD_DEFAULT_CYCLE_LIMIT}, vcard_cycle_limit());
 }
 
+// The host's Ctrl-C, as a binding reports it: yes from the `at`-th question on.
+uint64_t g_asks = 0, g_interrupt_at = 0;
+int interrupt_check() { return ++g_asks >= g_interrupt_at; }
+
+TEST_F(Cosim, AnInterruptStopsALongRunOrAWaitAndTheCardCarriesOn) {
+  ASSERT_EQ(0, vcard_set_cycle_limit(uint64_t{1} << 50));
+  ADMXRC2_HANDLE h = load(0, kProbe);
+  uint32_t words[16] = {};
+  ovrix_set_interrupt_check(&interrupt_check);
+  const std::string base = "Interrupted by the user (Ctrl-C) while the design ran: ";
+  struct Case {
+    std::function<St()> call;
+    std::string reason;
+  } cases[] = {
+      {[&] { return vcard_design_run(0, uint64_t{1} << 50); },
+       "the run of 1125899906842624 cycles stopped after 12288 cycles of aclk"},
+      {[&] { return write(h, kHang, {1}); }, "a write at 0x03800000 stopped after 12288 cycles of aclk"},
+      {[&] { return dma(h, false, kHang + 0x40, words, 64); },
+       "a read of 16 words at 0x03800040 stopped after 12288 cycles of aclk"},
+  };
+  for (const Case &c : cases) {
+    g_asks = 0;
+    g_interrupt_at = 3;  // asked every VCARD_INTERRUPT_CYCLES cycles
+    const uint64_t before = info(0).cycles;
+    St st = c.call();
+    EXPECT_EQ(static_cast<St>(ADMXRC2_INTERRUPTED), st);
+    EXPECT_EQ(base + c.reason, text(st));
+    EXPECT_EQ(3 * uint64_t{VCARD_INTERRUPT_CYCLES}, info(0).cycles - before);
+    EXPECT_EQ(3u, g_asks);
+    // The bus was let go: the next transactions complete.
+    g_interrupt_at = UINT64_MAX;
+    poke(h, 0x80, 0x1234);
+    EXPECT_EQ(0x1234u, peek(h, 0x80));
+  }
+  // Short work is never asked about; no check, no interruption.
+  g_asks = 0;
+  EXPECT_EQ(0u, vcard_design_run(0, VCARD_INTERRUPT_CYCLES - 1));
+  EXPECT_EQ(0u, g_asks);
+  ovrix_set_interrupt_check(nullptr);
+  EXPECT_EQ(0u, vcard_design_run(0, 5 * VCARD_INTERRUPT_CYCLES));
+}
+
 // ------------------------------------------------------------- end of the run
 
 TEST_F(Cosim, FinishStopAndFatalErrorsUnloadTheDesignOfThatCardAlone) {
@@ -741,6 +783,13 @@ TEST_F(Cosim, WaveformDumpsInTheDesignsFormat) {
   st = vcard_trace_start(0, "/nonexistent-folder/wave.vcd");
   EXPECT_EQ(refused + "'/nonexistent-folder/wave.vcd': No such file or directory", text(st));
   EXPECT_STREQ("", info(0).trace_file);
+  // A dump being written is never swapped for another: the first goes on.
+  ASSERT_EQ(0u, vcard_trace_start(0, vcd.c_str()));
+  st = vcard_trace_start(0, temp_path("other.vcd").c_str());
+  EXPECT_EQ(refused + "the dump into '" + vcd + "' is still being written: end it first", text(st));
+  EXPECT_EQ(vcd, info(0).trace_file);
+  ASSERT_EQ(0u, vcard_trace_stop(0));
+  std::remove(vcd.c_str());
 
   ADMXRC2_HANDLE f = load(1, design("ovrix_template_fst"));
   EXPECT_STREQ("fst", info(1).trace_format);

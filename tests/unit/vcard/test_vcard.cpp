@@ -396,6 +396,7 @@ TEST_F(VCard, StatusTextsOfKnownCodes) {
       {ADMXRC2_UNALIGNED, "A simulated design takes words only at multiples of their size"},
       {ADMXRC2_NO_DESIGN, "The card holds no simulated design"},
       {ADMXRC2_TRACE_FAILED, "Cannot start the waveform dump"},
+      {ADMXRC2_INTERRUPTED, "Interrupted by the user (Ctrl-C) while the design ran"},
   };
   ASSERT_EQ(size_t{VCARD_STATUS_END}, std::size(texts)) << "a status code without a text";
   for (const auto &t : texts) {
