@@ -62,7 +62,9 @@ class XdmaCard {
   XdmaCard &operator=(const XdmaCard &) = delete;
 
   void card_info(ADMXRC2_CARD_INFO *out) const;
-  void space_info(ADMXRC2_SPACE_INFO *out) const;  // its one space: the user BAR
+  // Its one space: the user BAR. WidthMask is 7 through the mapping, 4 (32-bit
+  // words only) without it.
+  void space_info(ADMXRC2_SPACE_INFO *out) const;
   uint64_t bar_size() const;
   bool has_channel(uint32_t k, bool to_card) const;
   bool mapped() const;  // programmed words go through a mapping of the user BAR
@@ -80,6 +82,11 @@ class XdmaCard {
   // (run as: /bin/sh -c "$OVRIX_XDMA_PROGRAM" ovrix-program FILE N), then
   // removes the PCI device, rescans the bus, waits up to OVRIX_XDMA_RESCAN_MS
   // (default 10000) for the user node and opens the card again.
+  // NO_PROGRAMMER (the variable unset or empty) comes before FILE_NOT_FOUND
+  // (the file cannot be opened for reading, or is a folder). PROGRAM_FAILED
+  // leaves the card open as it was. A remove or rescan file that is not there
+  // is passed over (a root of plain files); any other failure to write it
+  // gives CARD_GONE, as does a card whose nodes do not open again in time.
   uint32_t configure(const char *file, std::string *reason);
 
  private:
