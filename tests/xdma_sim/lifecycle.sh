@@ -1,7 +1,8 @@
 #!/bin/sh
 # lifecycle.sh PROGRAM DESIGN_DIR - how ovrix-xdma-sim starts and stops:
-# SIGINT, SIGTERM with a node held open, and an unmount from outside each end
-# it with status 0 and nothing left mounted; a file that is no design stops
+# SIGINT, SIGTERM with a node held open or while a request waits on the
+# design, and an unmount from outside each end it with status 0 and nothing
+# left mounted; a file that is no design stops
 # it before it mounts anything; --load with no stand-in fails with a reason;
 # --trace writes the waveform of the whole run. Exits 77 (skipped) where
 # FUSE cannot be used.
@@ -74,6 +75,21 @@ wait "$holder" 2>/dev/null
 start --memory 4K
 umount "$root/dev" || fail "umount $root/dev"
 stopped "an unmount"
+
+# SIGTERM while a request waits on a design that never answers: the request
+# fails and the stand-in ends. It is waiting once it burns CPU time.
+cpu() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+start --design "$probe" --cycle-limit 1000000000000
+idle=$(cpu)
+dd if="$root/dev/xdma0_c2h_0" of=/dev/null bs=4 count=1 skip=$((0x03800000)) iflag=skip_bytes \
+  status=none 2>"$tmp/dd" &
+reader=$!
+while [ $(($(cpu) - idle)) -lt 20 ]; do sleep 0.05; done
+kill -TERM "$pid"
+stopped "SIGTERM while a request waits"
+wait "$reader" && fail "a request that SIGTERM interrupted succeeded"
+grep -q "^ovrix-xdma-sim: xdma0_c2h_0: a read of 4 bytes at 0x03800000: Interrupted by a signal" \
+  "$tmp/err" || fail "SIGTERM while a request waits said: $(cat "$tmp/err")"
 
 # A waveform from the reset to the exit.
 start --design "$probe" --trace "$tmp/run.vcd"

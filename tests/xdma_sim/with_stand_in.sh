@@ -6,6 +6,9 @@
 #   XDMA_SIM_ROOT    ROOT (also OVRIX_XDMA_ROOT, for the xdma backend)
 #   XDMA_SIM_STDERR  the file that gets the stand-in's standard error
 #   XDMA_SIM         PROGRAM, for --load
+#   OVRIX_XDMA_PROGRAM  PROGRAM --load "$1" ROOT, so that ovrix_config loads
+#                    designs onto the stand-in (OVRIX_BACKEND=xdma is the
+#                    COMMAND's to set)
 # and every ARG that is @ROOT@ replaced by ROOT. Then it stops the stand-in
 # with SIGTERM and fails unless the stand-in exited 0 and left nothing
 # mounted, whatever COMMAND did. Its exit status is COMMAND's otherwise.
@@ -73,7 +76,8 @@ while [ "$n" -gt 0 ]; do
   set -- "$@" "$arg"
   n=$((n - 1))
 done
-XDMA_SIM_ROOT=$root XDMA_SIM_STDERR=$err XDMA_SIM=$program OVRIX_XDMA_ROOT=$root "$@"
+XDMA_SIM_ROOT=$root XDMA_SIM_STDERR=$err XDMA_SIM=$program OVRIX_XDMA_ROOT=$root \
+  OVRIX_XDMA_PROGRAM="'$program' --load \"\$1\" '$root'" "$@"
 status=$?
 
 kill -TERM "$pid"
