@@ -65,12 +65,10 @@ kill -INT "$pid"
 stopped "SIGINT"
 
 start --memory 4K
-sleep 600 <"$root/dev/xdma0_user" &
-holder=$!
+exec 3<"$root/dev/xdma0_user"
 kill -TERM "$pid"
 stopped "SIGTERM with a node held open"
-kill "$holder" 2>/dev/null
-wait "$holder" 2>/dev/null
+exec 3<&-
 
 start --memory 4K
 umount "$root/dev" || fail "umount $root/dev"

@@ -434,6 +434,7 @@ int serve(const Config &config, std::unique_ptr<Target> target) {
   const char *argv[] = {"ovrix-xdma-sim", "-o", "fsname=ovrix-xdma-sim,subtype=ovrix-xdma-sim"};
   struct fuse_args args = FUSE_ARGS_INIT(3, const_cast<char **>(argv));
   fuse_session *se = fuse_session_new(&args, &ops, sizeof ops, &server);
+  fuse_opt_free_args(&args);
   if (se == nullptr) {
     say("cannot start a FUSE session");
     return 1;
