@@ -14,10 +14,12 @@ function outdir = build_ovrix(varargin)
 %   as C++17 against the MEX binding (gateway/mex), using the
 %   separate-complex API (-R2017b).
 %
-%   Without 'CardLibrary' the MEX files link the virtual card: its sources
-%   (platform/vcard) and the event layer (platform/osevent) are first built
+%   Without 'CardLibrary' the MEX files link the card library (the virtual
+%   card, and real cards through the xdma driver when OVRIX_BACKEND is
+%   'xdma'): it, the simulation library and the event layer are first built
 %   into shared libraries in OUTDIR with the system C++ compiler (c++, or
-%   the CXX environment variable), and the ovrix_vcard helper is built too;
+%   the CXX environment variable), from the sources platform/sources.txt
+%   lists, and the ovrix_vcard helper is built too;
 %   on Linux so are ovrix-simbuild, the program ovrix_simbuild runs to make
 %   simulated designs, with its support files (ovrix-simbuild.d) and the
 %   template design. This needs Linux or macOS. With 'CardLibrary' the MEX files link that
@@ -40,7 +42,8 @@ virtual = isempty(opts.CardLibrary);
 gw = fullfile(top, 'gateway');
 cm = fullfile(top, 'commands');
 pf = fullfile(top, 'platform');
-includes = {['-I' fullfile(gw, 'mex')], ['-I' gw], ['-I' cm]};
+includes = {['-I' fullfile(gw, 'mex')], ['-I' gw], ['-I' fullfile(pf, 'cardlib')], ...
+            ['-I' fullfile(pf, 'osevent')], ['-I' cm]};
 common = {'-R2017b', '-outdir', outdir};
 link = {};
 rpath = {};
@@ -52,19 +55,24 @@ if ~isunix && virtual
   error('build_ovrix: the virtual card builds on Linux and macOS only; give ''CardLibrary''');
 end
 if isunix
-  % The event objects the DMA commands wait on, and the virtual card.
-  libs = {'ovrix_osevent', {fullfile(pf, 'osevent', 'osevent.cpp')}, {}};
+  % The event objects the DMA commands wait on and, unless a card library
+  % is given, the card library with the simulation library it runs
+  % simulated designs on: each from the sources platform/sources.txt lists,
+  % exporting what its version script names (on Linux).
+  %        name            sources                          libraries  version script  stays loaded
+  libs = {'ovrix_osevent', platform_sources(pf, 'osevent'), {},        '',             true};
   if virtual
-    sim = fullfile(pf, 'vcard', 'sim');
-    libs(2, :) = {'ovrix_vcard', {fullfile(pf, 'vcard', 'vcard.cpp'), ...
-                                  fullfile(pf, 'vcard', 'vcard_status.cpp'), ...
-                                  fullfile(sim, 'bridge.cpp'), fullfile(sim, 'contract.cpp'), ...
-                                  fullfile(sim, 'design.cpp')}, ...
-                  {['-L' outdir], '-lovrix_osevent', '-ldl'}};
+    libs(end + 1, :) = {'ovrix_sim', platform_sources(pf, 'sim'), {'-ldl'}, ...
+                        fullfile(pf, 'sim', 'sim.map'), false};
+    libs(end + 1, :) = {'ovrix_vcard', ...
+                        [platform_sources(pf, 'cardlib'), platform_sources(pf, 'xdma')], ...
+                        {['-L' outdir], '-lovrix_osevent', '-lovrix_sim', '-ldl'}, ...
+                        fullfile(pf, 'cardlib', 'cardlib.map'), true};
   end
+  incdirs = {fullfile(pf, 'cardlib'), fullfile(pf, 'cardlib', 'xdma'), fullfile(pf, 'osevent'), ...
+             fullfile(pf, 'sim'), fullfile(pf, 'vcard', 'sim')};
   for k = 1:size(libs, 1)
-    build_shared(libs{k, 1}, libs{k, 2}, libs{k, 3}, outdir, ...
-                 {gw, fullfile(pf, 'osevent'), fullfile(pf, 'vcard')});
+    build_shared(libs{k, :}, outdir, incdirs);
   end
   link = {['-L' outdir]};
   if virtual
@@ -101,8 +109,7 @@ for k = 1:numel(sources)
   copyfile(fullfile(top, 'help', [name '.m']), outdir);
 end
 if virtual
-  mex(common{:}, includes{:}, ['-I' fullfile(pf, 'vcard')], ['-I' fullfile(pf, 'osevent')], ...
-      '-DOVRIX_ENTRY=ovrix_vcard_command', '-output', 'ovrix_vcard', ...
+  mex(common{:}, includes{:}, '-DOVRIX_ENTRY=ovrix_vcard_command', '-output', 'ovrix_vcard', ...
       fullfile(gw, 'gateway.cpp'), fullfile(top, 'tools', 'ovrix_vcard.cpp'), entry, link{:});
   copyfile(fullfile(top, 'help', 'ovrix_vcard.m'), outdir);
 end
@@ -113,8 +120,8 @@ if virtual && isunix && ~ismac
   % ovrix-simbuild, which ovrix_simbuild runs to make simulated designs for
   % the virtual card, with its support files and the template design.
   sim = fullfile(pf, 'vcard', 'sim');
-  build_program(fullfile(outdir, 'ovrix-simbuild'), ...
-                {fullfile(sim, 'simbuild.cpp'), fullfile(sim, 'contract.cpp')});
+  build_program(fullfile(outdir, 'ovrix-simbuild'), platform_sources(pf, 'simbuild'), ...
+                {fullfile(pf, 'sim'), sim});
   support = fullfile(outdir, 'ovrix-simbuild.d');
   if ~exist(support, 'dir')
     mkdir(support);
@@ -127,23 +134,37 @@ end
 fprintf('ovrix built in %s: addpath(''%s'')\n', outdir, outdir);
 end
 
-function build_program(file, sources)
+function files = platform_sources(pf, name)
+% The files of line NAME of platform/sources.txt ("NAME: FILE FILE ..."),
+% as full paths: the source lists the CMake build and the package use too.
+lines = regexp(fileread(fullfile(pf, 'sources.txt')), '\r?\n', 'split');
+line = lines(strncmp(lines, [name ':'], numel(name) + 1));
+if isempty(line)
+  error('build_ovrix: platform/sources.txt has no line ''%s:''', name);
+end
+files = regexp(strtrim(line{1}(numel(name) + 2:end)), '\s+', 'split');
+files = cellfun(@(f) fullfile(pf, f), files, 'UniformOutput', false);
+end
+
+function build_program(file, sources, incdirs)
 % A program from C++ sources, with the system C++ compiler.
 cxx = getenv('CXX');
 if isempty(cxx)
   cxx = 'c++';
 end
-command = sprintf('"%s" -std=c++17 -O2 %s -o "%s"', cxx, sprintf('"%s" ', sources{:}), file);
+command = sprintf('"%s" -std=c++17 -O2 %s %s -o "%s"', cxx, sprintf('-I"%s" ', incdirs{:}), ...
+                  sprintf('"%s" ', sources{:}), file);
 [status, out] = system(command);
 if status ~= 0
   error('build_ovrix: building %s failed:\n%s\n%s', file, command, out);
 end
 end
 
-function build_shared(name, sources, libs, outdir, incdirs)
+function build_shared(name, sources, libs, version_script, stays, outdir, incdirs)
 % lib<name>.so (.dylib on macOS) from C++ sources, with the system C++
-% compiler. On Linux it stays loaded once loaded (-z nodelete): the card's
-% state outlives clear mex, which unloads the MEX files.
+% compiler. On Linux it exports what VERSION_SCRIPT names (if any) and, when
+% STAYS, it stays loaded once loaded (-z nodelete): the card's state
+% outlives clear mex, which unloads the MEX files.
 cxx = getenv('CXX');
 if isempty(cxx)
   cxx = 'c++';
@@ -153,7 +174,13 @@ if ismac
   shared = sprintf('-dynamiclib -install_name @rpath/lib%s.dylib', name);
 else
   file = fullfile(outdir, ['lib' name '.so']);
-  shared = sprintf('-shared -Wl,-soname,lib%s.so -Wl,-z,nodelete -Wl,-rpath,''$ORIGIN''', name);
+  shared = sprintf('-shared -Wl,-soname,lib%s.so -Wl,-rpath,''$ORIGIN''', name);
+  if ~isempty(version_script)
+    shared = sprintf('%s -Wl,--version-script,"%s"', shared, version_script);
+  end
+  if stays
+    shared = [shared ' -Wl,-z,nodelete'];
+  end
 end
 command = sprintf('"%s" -std=c++17 -O2 -fPIC -fvisibility=hidden -pthread %s %s -o "%s" %s %s', ...
                   cxx, sprintf('-I"%s" ', incdirs{:}), sprintf('"%s" ', sources{:}), file, ...

@@ -22,13 +22,15 @@ endfunction()
 # ovrix_command_library(<name> BINDING mex|octave HOST_INCLUDE <dir>...
 #                       [HOST_LIBS <lib>...] [SOURCES <extra source>...])
 # The gateway and every command compiled against one host's binding
-# (gateway/<binding>/host_binding.hpp) and that host's headers.
+# (gateway/<binding>/host_binding.hpp) and that host's headers, and the card
+# library's C interface (platform/cardlib/admxrc2.h).
 function(ovrix_command_library name)
   cmake_parse_arguments(ARG "" "BINDING" "HOST_INCLUDE;HOST_LIBS;SOURCES" ${ARGN})
   add_library(${name} STATIC ${OVRIX_GATEWAY_SOURCES} ${OVRIX_BINDING_SOURCES_${ARG_BINDING}}
               ${OVRIX_COMMAND_SOURCES} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC
     ${OVRIX_ROOT_DIR}/gateway/${ARG_BINDING} ${OVRIX_ROOT_DIR}/gateway
+    ${OVRIX_ROOT_DIR}/platform/cardlib ${OVRIX_ROOT_DIR}/platform/osevent
     ${OVRIX_COMMAND_INCLUDE_DIRS} ${ARG_HOST_INCLUDE} ${OVRIX_CARD_INCLUDE_DIR})
   set_target_properties(${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

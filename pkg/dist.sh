@@ -53,6 +53,7 @@ cp "$top/doc/virtual-card.md" "$root/doc/"
     mkdir -p "$root/src/$(dirname "$file")"
     cp "$top/$file" "$root/src/$file"
   done
+cp "$top/platform/sources.txt" "$root/src/platform/"
 cp "$top/tools/ovrix_vcard.cpp" "$root/src/tools/"
 mkdir -p "$root/src/help"
 cp "$top"/help/ovrix_*.m "$top/help/doc_string.sh" "$root/src/help/"

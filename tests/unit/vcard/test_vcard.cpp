@@ -397,6 +397,19 @@ TEST_F(VCard, StatusTextsOfKnownCodes) {
       {ADMXRC2_NO_DESIGN, "The card holds no simulated design"},
       {ADMXRC2_TRACE_FAILED, "Cannot start the waveform dump"},
       {ADMXRC2_INTERRUPTED, "Interrupted by the user (Ctrl-C) while the design ran"},
+      {ADMXRC2_BACKEND_BUSY, "Cannot switch backends while cards are open: close them first"},
+      {ADMXRC2_BAD_BACKEND,
+       "OVRIX_BACKEND names no backend of the card library: it takes virtual or xdma"},
+      {ADMXRC2_CARD_IN_USE, "The card is in use by another process"},
+      {ADMXRC2_BAR_NOT_MAPPED,
+       "The card's user BAR could not be mapped: only 32-bit programmed words reach it"},
+      {ADMXRC2_IO_ERROR, "The driver failed the transfer"},
+      {ADMXRC2_NO_PROGRAMMER, "Loading a bitstream onto this card needs OVRIX_XDMA_PROGRAM"},
+      {ADMXRC2_PROGRAM_FAILED, "The bitstream programmer failed"},
+      {ADMXRC2_CARD_GONE, "The card did not come back after loading the bitstream"},
+      {ADMXRC2_CLOCKS_NOT_SET, "This card's clocks are not set through ovrix"},
+      {ADMXRC2_NOT_VIRTUAL,
+       "Only the virtual card does that: the cards come from another backend (OVRIX_BACKEND)"},
   };
   ASSERT_EQ(size_t{VCARD_STATUS_END}, std::size(texts)) << "a status code without a text";
   for (const auto &t : texts) {

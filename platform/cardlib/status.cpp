@@ -1,12 +1,14 @@
-// vcard_status.cpp - status texts and operation names of the virtual card.
+// status.cpp - the card library's status texts, with the reasons of each
+// thread's last failure, and the names of its operations.
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "backend.hpp"
 #include "vcard_control.h"
-#include "vcard_internal.hpp"
 
-namespace vcard {
+namespace ovrix {
+namespace cardlib {
 namespace {
 
 constexpr std::array<const char *, VCARD_STATUS_END> kStatusText = {
@@ -40,8 +42,20 @@ constexpr std::array<const char *, VCARD_STATUS_END> kStatusText = {
     "The card holds no simulated design",
     "Cannot start the waveform dump",
     "Interrupted by the user (Ctrl-C) while the design ran",
+    "Cannot switch backends while cards are open: close them first",
+    "OVRIX_BACKEND names no backend of the card library: it takes virtual or xdma",
+    "The card is in use by another process",
+    "The card's user BAR could not be mapped: only 32-bit programmed words reach it",
+    "The driver failed the transfer",
+    "Loading a bitstream onto this card needs OVRIX_XDMA_PROGRAM",
+    "The bitstream programmer failed",
+    "The card did not come back after loading the bitstream",
+    "This card's clocks are not set through ovrix",
+    "Only the virtual card does that: the cards come from another backend (OVRIX_BACKEND)",
 };
-static_assert(ADMXRC2_NO_MEMORY == 18 && ADMXRC2_INTERRUPTED == 29 && kStatusText.size() == 30,
+static_assert(ADMXRC2_NO_MEMORY == 18 && ADMXRC2_INTERRUPTED == 29 &&
+                  ADMXRC2_BACKEND_BUSY == 30 && ADMXRC2_CLOCKS_NOT_SET == 38 &&
+                  ADMXRC2_NOT_VIRTUAL == 39 && kStatusText.size() == 40,
               "a text for every status code, in order");
 
 constexpr std::array<const char *, VCARD_OP_COUNT> kOpName = {
@@ -60,7 +74,7 @@ constexpr size_t kUnknownTextSize = 48;
 constexpr unsigned kUnknownSlots = 256;
 
 // Texts of unknown codes, kept for the process's life (a caller may hold on
-// to one). Guarded by the model's lock; vcard_reset leaves them alone.
+// to one). Guarded by the library's lock; vcard_reset leaves them alone.
 uint32_t g_unknown_code[kUnknownSlots];
 char g_unknown_text[kUnknownSlots][kUnknownTextSize];
 unsigned g_unknown_used;
@@ -85,6 +99,11 @@ void set_reason(uint32_t status, const char *reason) {
                 status < VCARD_STATUS_END ? kStatusText[status] : "Failure", reason);
 }
 
+void set_status_text(uint32_t status, const char *text) {
+  tl_reason_status = status;
+  std::snprintf(tl_reason_text, sizeof tl_reason_text, "%s", text);
+}
+
 void forget_reason() { tl_reason_status = ADMXRC2_SUCCESS; }
 
 const char *status_text_locked(uint32_t status) {
@@ -102,20 +121,23 @@ const char *status_text_locked(uint32_t status) {
   return tl_unknown_text;
 }
 
-}  // namespace vcard
+}  // namespace cardlib
+}  // namespace ovrix
+
+namespace cl = ovrix::cardlib;
 
 extern "C" {
 
 VCARD_API const char *vcard_op_name(vcard_op op) {
   if (static_cast<unsigned>(op) >= VCARD_OP_COUNT) return nullptr;
-  return vcard::kOpName[op];
+  return cl::kOpName[op];
 }
 
 VCARD_API int vcard_op_from_name(const char *name) {
   if (name == nullptr) return -1;
-  const size_t prefix = sizeof vcard::kOpPrefix - 1;
+  const size_t prefix = sizeof cl::kOpPrefix - 1;
   for (int op = 0; op < static_cast<int>(VCARD_OP_COUNT); op++) {
-    const char *full = vcard::kOpName[op];
+    const char *full = cl::kOpName[op];
     if (std::strcmp(name, full) == 0 || std::strcmp(name, full + prefix) == 0) return op;
   }
   return -1;

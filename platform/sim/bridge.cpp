@@ -1,4 +1,4 @@
-// bridge.cpp - the AXI master between the card library and a simulated design.
+// bridge.cpp - the AXI master between a card and a simulated design.
 #include "bridge.hpp"
 
 #include <algorithm>
@@ -7,10 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vcard_control.h"
-#include "vcard_internal.hpp"
 
-namespace vcard {
+namespace ovrix {
 namespace sim {
 
 namespace {
@@ -18,7 +16,7 @@ namespace {
 constexpr uint32_t kMaxBeats = 256;     // beats of an INCR burst
 constexpr uint32_t kBoundary = 4096;    // no burst crosses one
 constexpr uint8_t kIncr = 1;            // awburst / arburst
-constexpr uint8_t kSlverr = 2, kDecerr = 3;
+constexpr uint8_t kSlverrResp = 2;  // bresp / rresp; 3 is DECERR
 
 uint64_t period_of(double hz, unsigned clock) {
   if (!(hz > 0.0)) hz = kDefaultClockHz[clock];
@@ -46,19 +44,16 @@ std::string what(bool write, uint32_t addr, uint32_t beats) {
 }
 
 uint32_t response_failure(uint8_t resp, bool write, uint32_t addr) {
-  const uint32_t status = resp == kSlverr ? ADMXRC2_SLVERR : ADMXRC2_DECERR;
   char text[96];
   std::snprintf(text, sizeof text, "%s at 0x%08" PRIx32, write ? "write" : "read", addr);
-  set_reason(status, text);
-  return status;
+  return fail(resp == kSlverrResp ? kSlverr : kDecerr, text);
 }
 
 uint32_t timeout(const std::string &transaction, uint64_t limit, const std::string &awaited) {
   char text[256];
   std::snprintf(text, sizeof text, "%s waited %" PRIu64 " cycles of aclk for %s",
                 transaction.c_str(), limit, awaited.c_str());
-  set_reason(ADMXRC2_CYCLE_LIMIT, text);
-  return ADMXRC2_CYCLE_LIMIT;
+  return fail(kCycleLimit, text);
 }
 
 }  // namespace
@@ -175,19 +170,17 @@ void Bridge::idle() {
 uint32_t Bridge::end_status() {
   std::string detail;
   const int state = design_->state(&detail);
-  const uint32_t status = state == OVRIX_DESIGN_FINISHED ? ADMXRC2_DESIGN_FINISHED
-                                                          : ADMXRC2_DESIGN_STOPPED;
+  const uint32_t status = state == OVRIX_DESIGN_FINISHED ? kDesignFinished : kDesignStopped;
   char text[640];
   std::snprintf(text, sizeof text, "%s, after %" PRIu64 " cycles of aclk",
                 detail.empty() ? "the simulation ended" : detail.c_str(), cycles_);
-  set_reason(status, text);
-  return status;
+  return fail(status, text);
 }
 
 // True when cycle n of a wait or a run is one at which the host is asked,
 // and it says the user has interrupted.
 bool Bridge::interrupted(uint64_t n) const {
-  return interrupted_ != nullptr && n % VCARD_INTERRUPT_CYCLES == VCARD_INTERRUPT_CYCLES - 1 &&
+  return interrupted_ != nullptr && n % kInterruptCycles == kInterruptCycles - 1 &&
          interrupted_() != 0;
 }
 
@@ -198,8 +191,7 @@ uint32_t Bridge::interruption(const std::string &work, uint64_t n) {
   char text[256];
   std::snprintf(text, sizeof text, "%s stopped after %" PRIu64 " cycles of aclk", work.c_str(),
                 n + 1);
-  set_reason(ADMXRC2_INTERRUPTED, text);
-  return ADMXRC2_INTERRUPTED;
+  return fail(kInterrupted, text);
 }
 
 uint32_t Bridge::reset() {
@@ -211,7 +203,7 @@ uint32_t Bridge::reset() {
     if (!cycle([] {})) return end_status();
   *aresetn_ = 1;
   if (!cycle([] {})) return end_status();
-  return ADMXRC2_SUCCESS;
+  return kSuccess;
 }
 
 uint32_t Bridge::run(uint64_t cycles) {
@@ -221,7 +213,7 @@ uint32_t Bridge::run(uint64_t cycles) {
     if (!cycle([] {})) return end_status();
     if (interrupted(i)) return interruption("the run of " + std::to_string(cycles) + " cycles", i);
   }
-  return ADMXRC2_SUCCESS;
+  return kSuccess;
 }
 
 uint32_t Bridge::write(uint32_t addr, uint32_t size, uint32_t beats, const uint32_t *data,
@@ -268,7 +260,7 @@ uint32_t Bridge::write(uint32_t addr, uint32_t size, uint32_t beats, const uint3
     if (w) beat++;
     if (b) {
       idle();
-      return resp >= kSlverr ? response_failure(resp, true, addr) : ADMXRC2_SUCCESS;
+      return resp >= kSlverrResp ? response_failure(resp, true, addr) : kSuccess;
     }
     if (interrupted(n)) return interruption(what(true, addr, beats), n);
   }
@@ -311,7 +303,7 @@ uint32_t Bridge::read(uint32_t addr, uint32_t size, uint32_t beats, uint32_t *da
     if (ar) address = false;
     if (r) {
       data[got] = word;
-      if (resp >= kSlverr && failed_beat == beats) {
+      if (resp >= kSlverrResp && failed_beat == beats) {
         failed_beat = got;
         failure = resp;
       }
@@ -319,7 +311,7 @@ uint32_t Bridge::read(uint32_t addr, uint32_t size, uint32_t beats, uint32_t *da
         idle();
         // A burst with an error is taken to its end, as AXI wants, and fails.
         return failed_beat < beats ? response_failure(failure, false, addr + 4 * failed_beat)
-                                   : ADMXRC2_SUCCESS;
+                                   : kSuccess;
       }
     }
     if (interrupted(n)) return interruption(what(false, addr, beats), n);
@@ -331,15 +323,14 @@ uint32_t Bridge::programmed(bool write_words, uint32_t width, bool burst, uint32
   if (ended_) return end_status();
   const uint32_t bytes = 1u << width;
   char text[128];
-  if (length == 0) return ADMXRC2_SUCCESS;  // no word, nothing on the bus, at any offset
+  if (length == 0) return kSuccess;  // no word, nothing on the bus, at any offset
   if (offset % bytes != 0 || length % bytes != 0) {
     if (offset % bytes != 0)
       std::snprintf(text, sizeof text, "%u-bit words at offset 0x%08" PRIx32, 8 * bytes, offset);
     else
       std::snprintf(text, sizeof text, "%" PRIu32 " bytes are not a whole number of %u-bit words",
                     length, 8 * bytes);
-    set_reason(ADMXRC2_UNALIGNED, text);
-    return ADMXRC2_UNALIGNED;
+    return fail(kUnaligned, text);
   }
   const uint32_t count = length / bytes;
   uint32_t beats[kMaxBeats];
@@ -359,10 +350,10 @@ uint32_t Bridge::programmed(bool write_words, uint32_t width, bool burst, uint32
         st = read(addr, 2, n, beats, limit);
         std::memcpy(buf + 4 * i, beats, 4 * n);
       }
-      if (st != ADMXRC2_SUCCESS) return st;
+      if (st != kSuccess) return st;
       i += n;
     }
-    return ADMXRC2_SUCCESS;
+    return kSuccess;
   }
 
   // One transaction per word, of the word's size at its own address, in its
@@ -383,15 +374,15 @@ uint32_t Bridge::programmed(bool write_words, uint32_t width, bool burst, uint32
       value = (beats[0] >> (8 * lane)) & mask;
       std::memcpy(buf + bytes * i, &value, bytes);
     }
-    if (st != ADMXRC2_SUCCESS) return st;
+    if (st != kSuccess) return st;
   }
-  return ADMXRC2_SUCCESS;
+  return kSuccess;
 }
 
 uint32_t Bridge::dma(bool write_words, uint32_t offset, uint8_t *buf, uint32_t length,
                      uint64_t limit) {
   if (ended_) return end_status();
-  if (length == 0) return ADMXRC2_SUCCESS;
+  if (length == 0) return kSuccess;
   const uint64_t end = static_cast<uint64_t>(offset) + length;
   // The words' bytes as they lie on the bus, from the first word's address;
   // the beats of each burst are a run of them. Only the first and the last
@@ -420,11 +411,11 @@ uint32_t Bridge::dma(bool write_words, uint32_t offset, uint8_t *buf, uint32_t l
     uint32_t st = write_words ? write(addr, 2, n, beats, strobes, limit)
                               : read(addr, 2, n, beats, limit);
     strobes[0] = strobes[n - 1] = 0xF;
-    if (st != ADMXRC2_SUCCESS) return st;
+    if (st != kSuccess) return st;
     if (!write_words) std::memcpy(buf + (lo - offset), bytes + (lo - word), hi - lo);
     word += 4 * n;
   }
-  return ADMXRC2_SUCCESS;
+  return kSuccess;
 }
 
 uint32_t Bridge::trace_start(const char *file) {
@@ -433,8 +424,7 @@ uint32_t Bridge::trace_start(const char *file) {
   if (!trace_file_.empty()) {
     const std::string reason =
         "the dump into '" + trace_file_ + "' is still being written: end it first";
-    set_reason(ADMXRC2_TRACE_FAILED, reason.c_str());
-    return ADMXRC2_TRACE_FAILED;
+    return fail(kTraceFailed, reason);
   }
   const size_t dot = name.rfind('.');
   const size_t slash = name.rfind('/');
@@ -444,18 +434,16 @@ uint32_t Bridge::trace_start(const char *file) {
       const std::string reason = "this design writes " + format +
                                  " waveforms (its waveform format is chosen when it is built); "
                                  "name the file ." + format;
-      set_reason(ADMXRC2_TRACE_FAILED, reason.c_str());
-      return ADMXRC2_TRACE_FAILED;
+      return fail(kTraceFailed, reason);
     }
   }
   char error[512] = "";
   if (design_->api().trace_open(instance_, file, now_, error, sizeof error) != 0) {
     const std::string reason = "'" + name + "': " + error;
-    set_reason(ADMXRC2_TRACE_FAILED, reason.c_str());
-    return ADMXRC2_TRACE_FAILED;
+    return fail(kTraceFailed, reason);
   }
   trace_file_ = name;
-  return ADMXRC2_SUCCESS;
+  return kSuccess;
 }
 
 void Bridge::trace_stop() {
@@ -464,4 +452,4 @@ void Bridge::trace_stop() {
 }
 
 }  // namespace sim
-}  // namespace vcard
+}  // namespace ovrix

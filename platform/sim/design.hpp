@@ -9,15 +9,16 @@
 
 #include "contract.hpp"
 #include "ovrix_design.h"
+#include "sim_status.hpp"
 
-namespace vcard {
+namespace ovrix {
 namespace sim {
 
-class Design {
+class OVRIX_SIM_API Design {
  public:
-  // Loads the design file `path` and makes an instance: ADMXRC2_SUCCESS and
-  // the design in *out, or the status (with its reason, vcard::set_reason)
-  // that says why not. Each load maps a private copy of the file, so that
+  // Loads the design file `path` and makes an instance: kSuccess and the
+  // design in *out, or the status (with its reason, last_reason()) that says
+  // why not. Each load maps a private copy of the file, so that
   // every instance has a runtime of its own and a file rebuilt in place is
   // read afresh.
   static uint32_t load(const char *path, std::unique_ptr<Design> *out);
@@ -47,4 +48,4 @@ class Design {
 };
 
 }  // namespace sim
-}  // namespace vcard
+}  // namespace ovrix

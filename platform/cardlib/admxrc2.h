@@ -7,8 +7,10 @@
  * channels are 32-bit values. The records below are filled by the library;
  * their layouts are fixed (little-endian, offsets checked at compile time).
  *
- * The default build links the virtual card (platform/vcard); a build may link
- * any other library that exports these operations instead.
+ * The default build links the card library of platform/cardlib, a core over
+ * the virtual card and real cards driven through the xdma driver
+ * (vcard_control.h tells how it chooses); a build may link any other library
+ * that exports these operations instead.
  */
 #ifndef OVRIX_ADMXRC2_H
 #define OVRIX_ADMXRC2_H

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace vcard {
+namespace ovrix {
 namespace sim {
 
 namespace {
@@ -109,4 +109,4 @@ ContractCheck check_contract(const std::vector<PortInfo> &ports) {
 }
 
 }  // namespace sim
-}  // namespace vcard
+}  // namespace ovrix

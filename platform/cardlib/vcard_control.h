@@ -1,12 +1,32 @@
 /*
- * vcard_control.h - the virtual card's own control interface.
+ * vcard_control.h - the card library's control interface, beside its C
+ * interface (admxrc2.h): what tests, and users who want to try their
+ * scripts' error handling, may ask of it.
  *
- * The virtual card is a software model of a card behind the card library's
- * interface (admxrc2.h). This header lets tests, and users who want to try
- * their scripts' error handling, steer it: reset it, make an operation fail,
- * watch every call in a journal, and change what the cards report.
+ * The card library
+ *   One shared library (libovrix_vcard.so) with the C interface: a core
+ *   (platform/cardlib/core.cpp) that holds what every card shares, and
+ *   backends that hold what differs, each a table of functions
+ *   (platform/cardlib/backend.hpp):
+ *     virtual  the default: a software model of two cards, described below,
+ *              whose FPGA may run a simulated design (libovrix_sim.so,
+ *              platform/sim);
+ *     xdma     real cards through the xdma driver's device nodes
+ *              (/dev/xdma<N>_user, _h2c_<K>, _c2h_<K>), described at the end.
+ *   OVRIX_BACKEND names the backend: "virtual" (also when unset or empty) or
+ *   "xdma". Every open reads it: with no card open it chooses the backend;
+ *   with cards open, an open that names another backend fails with
+ *   ADMXRC2_BACKEND_BUSY, and a value that names none fails with
+ *   ADMXRC2_BAD_BACKEND (each with a text that says so). ovrix_backend_name
+ *   tells which backend is in use.
+ *   The core's part works alike on every backend: handles, the order of the
+ *   checks, the DMA mode word, completion events, fault injection, the
+ *   journal, status texts and the interrupt check. The control functions
+ *   under "The virtual card's model" reach the model alone: while another
+ *   backend is in use (or would be chosen) they do nothing and return
+ *   VCARD_NOT_VIRTUAL, or ADMXRC2_NOT_VIRTUAL where they return a status.
  *
- * The default cards
+ * The virtual card's default cards
  *   index 0: identifier 0, serial 1001, board type 11 ("xrc4sx"),
  *            FPGA type 105 ("Virtex-4 V4SX35"), 2 clocks, 2 DMA channels,
  *            3 spaces, 4 banks, 64 MiB local space, revisions 0x12 / 0x03
@@ -17,10 +37,16 @@
  * BoardType, FPGAType, NumClock, NumDMAChannel, NumSpace, NumBank, LocalSize
  * (bytes), BoardRevision, LogicRevision; the two reserved bytes are 0xA5.
  *
- * Model rules
+ * Rules of every backend
  * - Each open returns a fresh non-zero handle (never reused); at most
  *   VCARD_MAX_OPEN handles are open at once. Closed or unknown handles give
- *   ADMXRC2_INVALID_HANDLE on every operation.
+ *   ADMXRC2_INVALID_HANDLE on every operation. The handles of one card share
+ *   it: what one writes, another reads.
+ * - The completion event of DoDMAImmediate is signalled before it returns
+ *   success.
+ * All of this is safe to call from several threads.
+ *
+ * Model rules of the virtual card
  * - The local address space of a card is VCARD_LOCAL_SIZE bytes, shared by all
  *   handles of that card; its memory is taken on first use. Transfers need a
  *   configured FPGA (ADMXRC2_ConfigureFromFile with a file that holds the
@@ -31,9 +57,6 @@
  * - Spaces 0..NumSpace-1 and banks 0..NumBank-1 exist.
  * - DMA channels 0 and 1; direction 0 or 1; the mode word must be one built
  *   for the card's board type with width code 0, 1 or 2; flags must be 0.
- *   The completion event is signalled before ADMXRC2_DoDMAImmediate returns
- *   success.
- * All of this is safe to call from several threads.
  *
  * Default spaces (card i, bus base B = 0xF0000000 - i * 0x08000000):
  *   space  LocalBase   LocalSize   WidthMask  Flags  BusAddress
@@ -45,33 +68,39 @@
  *   card 1: 2 banks of TypeMask 0x8, Width 64, Size 131072 KiB
  *
  * The order of the checks, first failure wins (a fault armed with vcard_inject
- * comes before all of them):
- *   OpenCard / OpenCardByIndex: NULL out-pointer, no such card, too many open.
- *     On failure *card is left alone.
+ * comes before all of them). The core makes them on every backend; where the
+ * backend decides, it says so ("the backend's").
+ *   OpenCard / OpenCardByIndex: NULL out-pointer, backend (BAD_BACKEND,
+ *     BACKEND_BUSY), no such card, too many open, the backend's own refusal
+ *     (xdma: CARD_IN_USE, ...). On failure *card is left alone.
  *   CloseCard: handle.
- *   ConfigureFromFile: handle, NULL name, file (FILE_NOT_FOUND when it cannot
- *     be opened or read, FILE_EMPTY, BAD_BITSTREAM). The file is read without
- *     holding the model's lock; a handle closed meanwhile gives INVALID_HANDLE.
- *     A failure leaves the FPGA as it was.
- *   SetClockRate: handle, clock index (>= NumClock or >= VCARD_CLOCK_COUNT),
- *     frequency (NaN, infinite or outside the limits), NULL obtained pointer.
- *     Needs no configured FPGA. Ties between (M, N) pairs go to the smaller N,
- *     then the smaller M.
+ *   ConfigureFromFile: handle, NULL name, the backend's: virtual, the file
+ *     (FILE_NOT_FOUND when it cannot be opened or read, FILE_EMPTY,
+ *     BAD_BITSTREAM); xdma, see below. The file is read without holding the
+ *     library's lock; a handle closed meanwhile gives INVALID_HANDLE. A
+ *     failure leaves the FPGA as it was.
+ *   SetClockRate: handle, the backend's: virtual, clock index (>= NumClock or
+ *     >= VCARD_CLOCK_COUNT), frequency (NaN, infinite or outside the limits),
+ *     NULL obtained pointer (needs no configured FPGA; ties between (M, N)
+ *     pairs go to the smaller N, then the smaller M); xdma, CLOCKS_NOT_SET.
  *   GetCardInfo: handle, NULL record. GetSpaceInfo / GetBankInfo: handle,
- *     index (>= NumSpace / NumBank, or past VCARD_MAX_SPACES / VCARD_MAX_BANKS),
- *     NULL record. None needs a configured FPGA.
+ *     index (>= NumSpace / NumBank, or past the records the backend keeps:
+ *     virtual, VCARD_MAX_SPACES / VCARD_MAX_BANKS), NULL record. None needs a
+ *     configured FPGA.
  *   Read / Write: handle, width code (> 2), flags (not 0 or 2), configured,
- *     range (offset + length > VCARD_LOCAL_SIZE, in 64 bits; length 0 is fine
- *     at any offset up to VCARD_LOCAL_SIZE), NULL buffer with length > 0.
- *     The card's LocalSize word is only reported: the range is always
- *     VCARD_LOCAL_SIZE.
+ *     range (offset + length > the backend's programmed range, in 64 bits;
+ *     length 0 is fine at any offset up to it), NULL buffer with length > 0.
+ *     The range of the virtual card is always VCARD_LOCAL_SIZE (its LocalSize
+ *     word is only reported); of an xdma card, the size of its user BAR.
  *   DoDMAImmediate: handle, event (not a live event of the event layer:
- *     INVALID_EVENT), direction, channel (>= NumDMAChannel), mode word (board
- *     byte != BoardType & 0xFF, or width bits == 3), flags (not 0), configured,
- *     range and NULL buffer as Read / Write. timeout_ms is not checked.
- *     Direction 1 copies card -> buffer, 0 buffer -> card; then the event is
- *     set (an event closed by another thread meanwhile gives INVALID_EVENT,
- *     after the copy).
+ *     INVALID_EVENT), direction, channel (>= NumDMAChannel, or one that the
+ *     backend says carries no transfers that way), mode word (board byte !=
+ *     BoardType & 0xFF, or width bits == 3), flags (not 0), configured, range
+ *     (the backend's DMA range: virtual, VCARD_LOCAL_SIZE; xdma, 2^32) and
+ *     NULL buffer as Read / Write. timeout_ms is not checked. Direction 1
+ *     copies card -> buffer, 0 buffer -> card; then the event is set (an
+ *     event closed by another thread meanwhile gives INVALID_EVENT, after the
+ *     copy).
  *
  * DMA mode word of ADMXRC2_BuildDMAModeWord(board_type, width, burst, flags):
  *   bits 31..24  board_type & 0xFF
@@ -108,6 +137,18 @@
  *   ends with INTERRUPTED, the card usable, as after CYCLE_LIMIT.
  *   vcard_reset and vcard_set_configured(index, 0) unload a design.
  *
+ * xdma cards
+ *   Card N of the list is /dev/xdma<N>_user (below OVRIX_XDMA_ROOT, default
+ *   "/"), in ascending N; its identifier is N. Board type 64 ("xdma"), FPGA
+ *   type 0 (its device is not known), no clocks set through ovrix
+ *   (SetClockRate gives CLOCKS_NOT_SET), one space (the user BAR), no bank,
+ *   DMA channels 0..3 as their h2c / c2h nodes exist. Its FPGA always counts
+ *   as configured. Programmed words reach the user BAR (offsets below its
+ *   size); DMA reaches the card's whole 32-bit AXI space. ConfigureFromFile
+ *   runs the command in OVRIX_XDMA_PROGRAM and opens the card again once it
+ *   is back (NO_PROGRAMMER, PROGRAM_FAILED, CARD_GONE). One process at a time
+ *   holds a card open (CARD_IN_USE).
+ *
  * Status texts: 0 gives "Success", the codes below the texts in their comments.
  * Any other code gives "Unknown status code 0x0000002a (42)" (for 42). The
  * first 256 distinct unknown codes get texts of their own that live as long as
@@ -132,7 +173,7 @@ extern "C" {
 #define VCARD_API
 #endif
 
-/* Status codes of the virtual card; ADMXRC2_GetStatusString gives their texts. */
+/* Status codes of the card library; ADMXRC2_GetStatusString gives their texts. */
 enum {
   ADMXRC2_INVALID_HANDLE = 1,      /* "Invalid card handle" */
   ADMXRC2_CARD_NOT_FOUND,          /* "No card with that identifier or index" */
@@ -165,6 +206,23 @@ enum {
   ADMXRC2_NO_DESIGN,               /* "The card holds no simulated design" */
   ADMXRC2_TRACE_FAILED,            /* "Cannot start the waveform dump" */
   ADMXRC2_INTERRUPTED,             /* "Interrupted by the user (Ctrl-C) while the design ran" */
+  /* Backends (OVRIX_BACKEND); the texts of these two name the backends when
+     an open gives them. */
+  ADMXRC2_BACKEND_BUSY,            /* "Cannot switch backends while cards are open: close them first" */
+  ADMXRC2_BAD_BACKEND,             /* "OVRIX_BACKEND names no backend of the card library: it takes
+                                       virtual or xdma" */
+  /* xdma cards */
+  ADMXRC2_CARD_IN_USE,             /* "The card is in use by another process" */
+  ADMXRC2_BAR_NOT_MAPPED,          /* "The card's user BAR could not be mapped: only 32-bit
+                                       programmed words reach it" */
+  ADMXRC2_IO_ERROR,                /* "The driver failed the transfer" */
+  ADMXRC2_NO_PROGRAMMER,           /* "Loading a bitstream onto this card needs OVRIX_XDMA_PROGRAM" */
+  ADMXRC2_PROGRAM_FAILED,          /* "The bitstream programmer failed" */
+  ADMXRC2_CARD_GONE,               /* "The card did not come back after loading the bitstream" */
+  ADMXRC2_CLOCKS_NOT_SET,          /* "This card's clocks are not set through ovrix" */
+  /* The control functions of the virtual card's model, with another backend in use */
+  ADMXRC2_NOT_VIRTUAL,             /* "Only the virtual card does that: the cards come from another
+                                       backend (OVRIX_BACKEND)" */
   VCARD_STATUS_END
 };
 
@@ -203,8 +261,9 @@ VCARD_API const char *vcard_op_name(vcard_op op);
 /* The op of such a name ("ADMXRC2_Read", or "Read" without the prefix), or -1. */
 VCARD_API int vcard_op_from_name(const char *name);
 
-/* Back to the default cards: all handles closed, memory freed, FPGAs and clocks
- * reset, faults cleared, journal emptied and switched off. */
+/* Back to the start, on every backend: all handles closed (their cards with
+ * them), faults cleared, journal emptied and switched off; the virtual card's
+ * default cards, memory freed, FPGAs and clocks reset. */
 VCARD_API void vcard_reset(void);
 
 /*
@@ -258,6 +317,37 @@ VCARD_API size_t vcard_journal_count(void);
 /* Entry i, oldest first: 1, or 0 if there is no such entry (or out is NULL). */
 VCARD_API int vcard_journal_get(size_t i, vcard_call *out);
 
+/* Handles open now. */
+VCARD_API size_t vcard_open_handles(void);
+/* The index (place in its backend's list of cards) of the card an open
+ * handle holds, or -1 when the handle is not open. */
+VCARD_API int vcard_card_index(ADMXRC2_HANDLE card);
+
+/* The backend in use: "virtual" or "xdma", that of the cards open now or,
+ * with none open, the one OVRIX_BACKEND names now (the next open's). NULL
+ * when OVRIX_BACKEND names none: ADMXRC2_GetStatusString(ADMXRC2_BAD_BACKEND)
+ * then says why, on the calling thread. The text lives for the process. */
+VCARD_API const char *ovrix_backend_name(void);
+
+/* The host's answer to "has the user interrupted?" (Ctrl-C, or a signal that
+ * ends the host): non-zero when so. While a simulated design runs (a
+ * transaction waiting on it, or vcard_design_run) the library asks every
+ * VCARD_INTERRUPT_CYCLES cycles of aclk; a yes ends the work as a time-out
+ * does (the master's VALIDs and READYs withdrawn, the card usable) with
+ * ADMXRC2_INTERRUPTED. NULL, the default, never interrupts. The library only
+ * calls it from inside one of its own operations, on the calling thread. */
+typedef int (*ovrix_interrupt_check)(void);
+#define VCARD_INTERRUPT_CYCLES 4096u
+VCARD_API void ovrix_set_interrupt_check(ovrix_interrupt_check check);
+
+/* ---- the virtual card's model ----
+ *
+ * These reach the virtual card alone, whether or not its cards are open.
+ * While another backend is in use, or would be chosen by the next open, they
+ * do nothing and return VCARD_NOT_VIRTUAL (those that return a status,
+ * ADMXRC2_NOT_VIRTUAL). */
+#define VCARD_NOT_VIRTUAL (-2)
+
 /* The card-information record of the card of that index (0 on success, -1 for
  * no such card or a NULL record). */
 VCARD_API int vcard_get_card_info(uint32_t index, ADMXRC2_CARD_INFO *info);
@@ -284,13 +374,7 @@ VCARD_API int vcard_get_clock(uint32_t index, uint32_t clock, double *hz);
 VCARD_API int vcard_peek(uint32_t index, uint32_t offset, void *out, uint32_t length);
 VCARD_API int vcard_poke(uint32_t index, uint32_t offset, const void *data, uint32_t length);
 
-/* Handles open now. */
-VCARD_API size_t vcard_open_handles(void);
-/* The index (place in the list of cards) of the card an open handle holds,
- * or -1 when the handle is not open. */
-VCARD_API int vcard_card_index(ADMXRC2_HANDLE card);
-
-/* ---- simulated designs ---- */
+/* ---- the virtual card's simulated designs ---- */
 
 #define VCARD_DEFAULT_CYCLE_LIMIT 1000000u
 #define VCARD_DEFAULT_CLOCK0_HZ 100.0e6
@@ -321,7 +405,7 @@ VCARD_API uint32_t vcard_design_run(uint32_t index, uint64_t cycles);
 
 /* The most cycles of aclk one transaction may take before it fails with
  * CYCLE_LIMIT; for every card, VCARD_DEFAULT_CYCLE_LIMIT after a reset.
- * Setting 0 is refused (-1); else 0. */
+ * Setting 0 is refused (-1); else 0. Reading it works on every backend. */
 VCARD_API int vcard_set_cycle_limit(uint64_t cycles);
 VCARD_API uint64_t vcard_cycle_limit(void);
 
@@ -335,17 +419,6 @@ VCARD_API uint32_t vcard_trace_start(uint32_t index, const char *file);
 /* Ends the dump and closes its file: SUCCESS (also when none was open),
  * CARD_NOT_FOUND or NO_DESIGN. */
 VCARD_API uint32_t vcard_trace_stop(uint32_t index);
-
-/* The host's answer to "has the user interrupted?" (Ctrl-C, or a signal that
- * ends the host): non-zero when so. While a simulated design runs (a
- * transaction waiting on it, or vcard_design_run) the library asks every
- * VCARD_INTERRUPT_CYCLES cycles of aclk; a yes ends the work as a time-out
- * does (the master's VALIDs and READYs withdrawn, the card usable) with
- * ADMXRC2_INTERRUPTED. NULL, the default, never interrupts. The library only
- * calls it from inside one of its own operations, on the calling thread. */
-typedef int (*ovrix_interrupt_check)(void);
-#define VCARD_INTERRUPT_CYCLES 4096u
-VCARD_API void ovrix_set_interrupt_check(ovrix_interrupt_check check);
 
 #ifdef __cplusplus
 }

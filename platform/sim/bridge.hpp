@@ -1,6 +1,6 @@
 // bridge.hpp - the card's side of the local bus: an AXI master that carries
-// the card library's transfers to a simulated design, and the design's
-// clocks and time.
+// a card's transfers to a simulated design, and the design's clocks and
+// time. Failures come back as sim::Status, their reasons in last_reason().
 //
 // Time. The bridge keeps the time of the last rising edge of aclk, in
 // picoseconds, and the count of those edges. Time moves only while the
@@ -25,18 +25,19 @@
 
 #include "design.hpp"
 
-namespace vcard {
+namespace ovrix {
 namespace sim {
 
 constexpr double kDefaultClockHz[2] = {100.0e6, 50.0e6};
 constexpr uint32_t kResetCycles = 16;  // aresetn low, when a design is loaded
+constexpr uint32_t kInterruptCycles = 4096;  // how often a wait or a run asks the interrupt check
 
-class Bridge {
+class OVRIX_SIM_API Bridge {
  public:
   explicit Bridge(std::unique_ptr<Design> design);
 
   // Holds aresetn low for kResetCycles cycles of aclk, then runs one idle
-  // cycle with it high: ADMXRC2_SUCCESS, or how the design ended its run.
+  // cycle with it high: kSuccess, or how the design ended its run.
   uint32_t reset();
 
   // The frequency of clock 0 (aclk) or 1 (clk1); 0 for the default. It
@@ -66,9 +67,9 @@ class Bridge {
   bool bursts() const { return bursts_; }
   bool has_clock1() const { return clk1_ != nullptr; }
 
-  // How the bridge asks whether the user has interrupted (see
-  // ovrix_set_interrupt_check); null: never. Asked every
-  // VCARD_INTERRUPT_CYCLES cycles of a wait or a run.
+  // How the bridge asks whether the user has interrupted: non-zero when so;
+  // null: never. Asked every kInterruptCycles cycles of a wait or a run, on
+  // the calling thread; a yes ends the work with kInterrupted.
   void set_interrupt_check(int (*check)(void)) { interrupted_ = check; }
 
   // True once the design has ended its run ($finish, $stop, a fatal error):
@@ -123,4 +124,4 @@ class Bridge {
 };
 
 }  // namespace sim
-}  // namespace vcard
+}  // namespace ovrix

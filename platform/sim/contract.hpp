@@ -2,15 +2,17 @@
 // card's local bus, seen from the FPGA, as an AXI4 or AXI4-Lite slave.
 //
 // One check serves both sides: ovrix-simbuild runs it on the ports Verilator
-// made, before compiling anything, and the virtual card on the port table of
-// a design file it loads.
+// made, before compiling anything, and the simulation library on the port
+// table of a design file it loads.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace vcard {
+#include "sim_status.hpp"
+
+namespace ovrix {
 namespace sim {
 
 enum class Direction { kInput, kOutput, kInout };
@@ -29,7 +31,7 @@ struct ContractPort {
   uint32_t width;
   enum Kind { kRequired, kBurst, kOptional } kind;
 };
-const std::vector<ContractPort> &contract_ports();
+OVRIX_SIM_API const std::vector<ContractPort> &contract_ports();
 
 struct ContractCheck {
   bool fits = false;
@@ -38,9 +40,15 @@ struct ContractCheck {
   std::string problems;  // what does not fit, naming each port; empty when it fits
 };
 
-ContractCheck check_contract(const std::vector<PortInfo> &ports);
+OVRIX_SIM_API ContractCheck check_contract(const std::vector<PortInfo> &ports);
 
-const char *direction_name(Direction d);
+OVRIX_SIM_API const char *direction_name(Direction d);
 
 }  // namespace sim
-}  // namespace vcard
+}  // namespace ovrix
+
+// The name these had while they lived in the virtual card; ovrix-simbuild
+// still uses it.
+namespace vcard {
+namespace sim = ::ovrix::sim;
+}

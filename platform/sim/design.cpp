@@ -13,14 +13,11 @@
 #include <string>
 #include <system_error>
 
-#include "vcard_control.h"
-#include "vcard_internal.hpp"
 
-namespace vcard {
+namespace ovrix {
 namespace sim {
 
 namespace {
-
 
 // Copies `path` into a file of its own under $TMPDIR (or /tmp): its name is
 // new to this process, so the dynamic loader never hands back a library it
@@ -57,10 +54,7 @@ std::string private_copy(const char *path) {
   return name;
 }
 
-uint32_t refuse(uint32_t status, const std::string &reason) {
-  set_reason(status, reason.c_str());
-  return status;
-}
+uint32_t refuse(uint32_t status, const std::string &reason) { return fail(status, reason); }
 
 }  // namespace
 
@@ -78,20 +72,20 @@ uint32_t Design::load(const char *path, std::unique_ptr<Design> *out) {
   if (!copy.empty()) ::unlink(copy.c_str());
   if (d->library_ == nullptr) {
     const char *why = ::dlerror();
-    return refuse(ADMXRC2_DESIGN_NOT_LOADED, why != nullptr ? why : "the loader refused it");
+    return refuse(kDesignNotLoaded, why != nullptr ? why : "the loader refused it");
   }
 
   auto entry = reinterpret_cast<ovrix_design_entry_fn>(::dlsym(d->library_, OVRIX_DESIGN_ENTRY));
   if (entry == nullptr)
-    return refuse(ADMXRC2_DESIGN_NOT_LOADED,
+    return refuse(kDesignNotLoaded,
                   "not a design file made by ovrix_simbuild (it has no " OVRIX_DESIGN_ENTRY ")");
   const ovrix_design_api *api = entry();
   if (api == nullptr || api->magic != OVRIX_DESIGN_MAGIC)
-    return refuse(ADMXRC2_DESIGN_NOT_LOADED,
+    return refuse(kDesignNotLoaded,
                   "not a design file made by ovrix_simbuild (its " OVRIX_DESIGN_ENTRY
                   " gives no design table)");
   if (api->abi_version != OVRIX_DESIGN_ABI_VERSION || api->size < sizeof(ovrix_design_api))
-    return refuse(ADMXRC2_DESIGN_NOT_LOADED,
+    return refuse(kDesignNotLoaded,
                   "it was made for version " + std::to_string(api->abi_version) +
                       " of the design interface and this card reads version " +
                       std::to_string(OVRIX_DESIGN_ABI_VERSION) +
@@ -101,7 +95,7 @@ uint32_t Design::load(const char *path, std::unique_ptr<Design> *out) {
   char error[512] = "";
   d->instance_ = api->create(error, sizeof error);
   if (d->instance_ == nullptr)
-    return refuse(ADMXRC2_DESIGN_NOT_LOADED,
+    return refuse(kDesignNotLoaded,
                   std::string("its model could not be made: ") + (error[0] ? error : "no reason given"));
 
   size_t count = 0;
@@ -110,7 +104,7 @@ uint32_t Design::load(const char *path, std::unique_ptr<Design> *out) {
   for (size_t i = 0; i < count; i++) {
     const ovrix_design_port &p = table[i];
     if (p.name == nullptr || p.data == nullptr || p.width == 0)
-      return refuse(ADMXRC2_DESIGN_CONTRACT, "its port table has an entry without a name or storage");
+      return refuse(kDesignContract, "its port table has an entry without a name or storage");
     d->ports_.push_back(p);
     infos.push_back({p.name,
                      p.direction == OVRIX_PORT_INPUT    ? Direction::kInput
@@ -120,10 +114,10 @@ uint32_t Design::load(const char *path, std::unique_ptr<Design> *out) {
   }
   d->contract_ = check_contract(infos);
   if (!d->contract_.fits)
-    return refuse(ADMXRC2_DESIGN_CONTRACT, std::string("top module '") + api->top + "': " +
+    return refuse(kDesignContract, std::string("top module '") + api->top + "': " +
                                                d->contract_.problems);
   *out = std::move(d);
-  return ADMXRC2_SUCCESS;
+  return kSuccess;
 }
 
 Design::~Design() {
@@ -147,4 +141,4 @@ int Design::state(std::string *detail) const {
 }
 
 }  // namespace sim
-}  // namespace vcard
+}  // namespace ovrix
