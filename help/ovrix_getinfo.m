@@ -15,10 +15,11 @@
 %   Outputs
 %     ID         card identifier, 1x1 double.
 %     SERIAL     serial number, 1x1 double.
-%     BOARD      board type name, char, e.g. 'xrc4sx' or 'xrc5t1'.
+%     BOARD      board type name, char, e.g. 'xrc4sx' or 'xrc5t1'; 'xdma'
+%                for a card driven through the xdma driver.
 %     FPGA       FPGA type name, char, e.g. 'Virtex-4 V4SX35'; a code with no
 %                name gives 'Unknown<code>', or 'unknown (0x<hex>)' past the
-%                table.
+%                table. An xdma card does not tell its FPGA: 'unknown'.
 %     NUMCLOCK   programmable clocks, 1x1 uint32.
 %     NUMDMA     DMA channels, 1x1 uint32.
 %     NUMSPACE   spaces of the local bus, 1x1 uint32 (see ovrix_getspaceinfo).

@@ -1,4 +1,4 @@
-% OVRIX_VCARD  Steer the virtual card: faults, journal, live events.
+% OVRIX_VCARD  Steer the card library: faults, journal, live events, the virtual card.
 %   ovrix_vcard('reset')
 %   ovrix_vcard('fail', OP, STATUS)
 %   ovrix_vcard('fail', OP, STATUS, COUNT)
@@ -10,6 +10,7 @@
 %   N = ovrix_vcard('events')
 %   N = ovrix_vcard('handles')
 %   K = ovrix_vcard('index', CARD)
+%   B = ovrix_vcard('backend')
 %   TF = ovrix_vcard('configured', CARD)
 %   ovrix_vcard('configured', CARD, TF)
 %   S = ovrix_vcard('cardinfo', CARD)
@@ -26,9 +27,17 @@
 %   ovrix_vcard('trace', CARD)
 %
 %   The ovrix commands drive the virtual card, a software model of two
-%   cards, unless ovrix was built against a real card library. This helper
-%   is not one of the ovrix commands: it controls the model, so that you
-%   can test how your own scripts handle the card's failures.
+%   cards, unless ovrix was built against a real card library or the
+%   environment variable OVRIX_BACKEND is 'xdma': then they drive real
+%   cards through the xdma driver (/dev/xdma<N>_user, ...). This helper is
+%   not one of the ovrix commands: it controls the card library, and the
+%   virtual card's model, so that you can test how your own scripts handle
+%   the card's failures.
+%
+%   'reset', 'fail', 'clear_faults', 'fail_event', 'journal',
+%   'clear_journal', 'events', 'handles', 'index', 'backend' and 'status'
+%   work whatever the backend. The rest reach the virtual card alone, and
+%   refuse while the cards come from another backend.
 %
 %   CARD names a card in three ways: an open card's handle (the uint32 that
 %   ovrix_init returns), an ovrix_card object, or the card's place in the
@@ -53,6 +62,12 @@
 %   'events'        completion events open now: 0 between commands.
 %   'handles'       card handles open now.
 %   'index'         the place in the list of the card CARD names.
+%   'backend'       the backend the cards come from: 'virtual' or 'xdma'.
+%                   That of the cards open now; with none open, the one
+%                   OVRIX_BACKEND names (unset or '': 'virtual'), which the
+%                   next ovrix_init takes. OVRIX_BACKEND is read at every
+%                   open: setenv('OVRIX_BACKEND', 'xdma') before ovrix_init
+%                   switches, once every card is closed.
 %   'configured'    whether card CARD has its FPGA configured; with TF,
 %                   set it without loading a bitstream.
 %   'cardinfo'      the card-information record of card CARD as a struct
@@ -60,7 +75,7 @@
 %                   NumDMAChannel, NumSpace, NumBank, LocalSize,
 %                   BoardRevision, LogicRevision); with FIELDS, a struct of
 %                   some of these, set them first.
-%   'status'        the virtual card's text for a status code.
+%   'status'        the card library's text for a status code.
 %   'peek', 'poke'  read or write the bytes of a card's local address space
 %                   directly, without a handle or a configured FPGA. 'poke'
 %                   writes every byte of BYTES as stored, so give it uint8
@@ -127,6 +142,15 @@
 %    23 The design did not complete a  27 The card holds no simulated design
 %       transaction within the cycle   28 Cannot start the waveform dump
 %       limit                          29 Interrupted by the user (Ctrl-C)
+%   and for the card library's backends and xdma cards
+%    30 Cannot switch backends while  35 Loading a bitstream onto this
+%       cards are open                    card needs OVRIX_XDMA_PROGRAM
+%    31 OVRIX_BACKEND names no backend 36 The bitstream programmer failed
+%    32 The card is in use by another  37 The card did not come back after
+%       process                           loading the bitstream
+%    33 The card's user BAR could not  38 This card's clocks are not set
+%       be mapped                         through ovrix
+%    34 The driver failed the transfer 39 Only the virtual card does that
 %   Use ovrix_vcard('status', CODE) for the exact text.
 %
 %   Example: make the next read fail, and see what your script does

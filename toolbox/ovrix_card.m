@@ -773,9 +773,10 @@ classdef ovrix_card < handle
   end
 
   methods (Static)
-    function cards = list()
+    function [cards, backend] = list()
       % LIST  The cards that can be opened.
       %   CARDS = ovrix_card.list()
+      %   [CARDS, BACKEND] = ovrix_card.list()
       %
       %   Opens the cards by index, 0, 1, 2, ..., up to the first index
       %   that does not open, reads each one's information and closes it
@@ -787,6 +788,10 @@ classdef ovrix_card < handle
       %             Index (for ovrix_card('index', K)), CardID (for
       %             ovrix_card(ID)), SerialNumber, BoardType and FPGAType
       %             (names); 1x0 when there is no card.
+      %     BACKEND where the cards come from: 'virtual' (the virtual card)
+      %             or 'xdma' (real cards through the xdma driver), as the
+      %             environment variable OVRIX_BACKEND chooses; '' in a
+      %             build against another card library.
       %
       %   Errors
       %     ovrix:infoFailed   a card opened but its information could not
@@ -823,6 +828,12 @@ classdef ovrix_card < handle
                                 'SerialNumber', double(serial), 'BoardType', board, ...
                                 'FPGAType', fpga);
         k = k + 1;
+      end
+      if nargout > 1
+        backend = '';
+        if exist('ovrix_vcard') == 3
+          backend = ovrix_vcard('backend');
+        end
       end
     end
   end

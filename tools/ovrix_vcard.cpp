@@ -1,4 +1,4 @@
-// ovrix_vcard: the virtual card's control interface, for Octave scripts.
+// ovrix_vcard: the card library's control interface, for Octave scripts.
 //
 //   ovrix_vcard('reset')                      default cards, all handles closed
 //   ovrix_vcard('fail', OP, STATUS [, COUNT])  next COUNT (1) calls of OP fail
@@ -10,11 +10,14 @@
 //   N = ovrix_vcard('events')                  completion events open now
 //   N = ovrix_vcard('handles')                 card handles open now
 //   K = ovrix_vcard('index', CARD)             the place in the list of a card
+//   T = ovrix_vcard('status', CODE)            the status text of a code
+//   B = ovrix_vcard('backend')                 the backend in use: 'virtual' or 'xdma'
 // CARD (INDEX below) is an open card's handle (uint32), an ovrix_card, or the
 // card's place in the list (any other number).
+// These work on every backend; the rest reach the virtual card's model alone,
+// and refuse while the cards come from another backend (OVRIX_BACKEND):
 //   TF = ovrix_vcard('configured', INDEX [, TF])
 //   S = ovrix_vcard('cardinfo', INDEX [, S])   card record as a struct; set fields of S
-//   T = ovrix_vcard('status', CODE)            the status text of a code
 //   X = ovrix_vcard('peek', INDEX, OFFSET, N)  N bytes of the card's memory (uint8)
 //   ovrix_vcard('poke', INDEX, OFFSET, BYTES)  bytes into the card's memory
 //   S = ovrix_vcard('design', INDEX)           the simulated design the card holds
@@ -168,6 +171,21 @@ void put_design(Call &call, uint32_t index) {
   call.set_field_row(0, 0, "clock_hz", Class::Double, info.clock_hz, info.loaded ? 2 : 0);
 }
 
+// Requests that reach the virtual card's model alone.
+const char *const kVirtualOnly[] = {"configured", "cardinfo", "peek", "poke",       "design",
+                                    "time",       "run",      "trace", "cycle_limit"};
+
+// Refuses `request` unless the virtual card is the backend in use (or the
+// one the next open would choose).
+void need_virtual(Call &call, const char *request) {
+  const char *backend = ovrix_backend_name();
+  if (backend == nullptr) raise(call, status_text(ADMXRC2_BAD_BACKEND));
+  if (std::strcmp(backend, "virtual") != 0)
+    raisef(call,
+           "'%s' needs the virtual card; the cards now come from the %s backend (OVRIX_BACKEND)",
+           request, backend);
+}
+
 // Raises the card library's text of a failed status.
 void check_status(Call &call, uint32_t status) {
   if (status != ADMXRC2_SUCCESS) raise(call, status_text(status));
@@ -184,6 +202,8 @@ OVRIX_COMMAND(ovrix_vcard) {
   text_of(call, 1, what, sizeof what);
   const int inputs = call.input_count();
   auto is = [&what](const char *request) { return std::strcmp(what, request) == 0; };
+  for (const char *request : kVirtualOnly)
+    if (is(request)) need_virtual(call, request);
 
   if (is("reset")) {
     vcard_reset();
@@ -224,6 +244,10 @@ OVRIX_COMMAND(ovrix_vcard) {
     call.put_logical(0, configured != 0);
   } else if (is("cardinfo")) {
     cardinfo(call);
+  } else if (is("backend")) {
+    const char *backend = ovrix_backend_name();
+    if (backend == nullptr) raise(call, status_text(ADMXRC2_BAD_BACKEND));
+    put_string(call, 0, backend);
   } else if (is("status")) {
     uint32_t code = inputs > 1 ? get_number(call, 2, "status") : 0;
     put_string(call, 0, status_text(code));

@@ -12,6 +12,16 @@ constexpr std::array<const char *, 16> kBoardNames = {
     "xrc",    "xrcp",   "xrc2l",  "xrc2",    "xp",      "xpl",     "wrc2",    "drc2",
     "xpi",    "xrc4ls", "xrc4lx", "xrc4sx",  nullptr,   "xrc4fx",  nullptr,   "xrc5t1",
 };
+// A card driven through the xdma driver: the card library does not know
+// which FPGA it carries, whatever its FPGA type word holds.
+constexpr uint32_t kBoardXdma = 64;
+
+// The name of a board type, or null. Compared unsigned: a negative board
+// type is one with no name.
+const char *board_name(uint32_t board) {
+  if (board < kBoardNames.size()) return kBoardNames[board];
+  return board == kBoardXdma ? "xdma" : nullptr;
+}
 
 constexpr size_t kFpgaTypes = 147;
 constexpr size_t kNameField = 32;  // a name and its terminating zero
@@ -91,16 +101,15 @@ OVRIX_COMMAND(ovrix_getinfo) {
   const int outputs = call.output_count();
   put_double(call, 0, static_cast<double>(info.CardID));
   if (outputs > 1) put_double(call, 1, static_cast<double>(info.SerialNumber));
+  const auto board = static_cast<uint32_t>(info.BoardType);
   if (outputs > 2) {
-    // Compared unsigned: a negative board type is one with no name.
-    auto board = static_cast<uint32_t>(info.BoardType);
-    const char *name = board < kBoardNames.size() ? kBoardNames[board] : nullptr;
+    const char *name = board_name(board);
     if (name == nullptr) raisef(call, "Unknown board type: %d\n", info.BoardType);
     put_string(call, 2, name);
   }
   if (outputs > 3) {
-    char name[kNameField];
-    fpga_name(static_cast<uint32_t>(info.FPGAType), name);
+    char name[kNameField] = "unknown";
+    if (board != kBoardXdma) fpga_name(static_cast<uint32_t>(info.FPGAType), name);
     put_string(call, 3, name);
   }
   const uint32_t words[] = {info.NumClock, info.NumDMAChannel, info.NumSpace, info.NumBank,

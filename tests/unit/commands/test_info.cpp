@@ -59,7 +59,8 @@ TEST_F(InfoTest, BoardNames) {
   };
   const Case cases[] = {{0, "xrc"},     {1, "xrcp"},    {5, "xpl"},    {11, "xrc4sx"},
                         {12, nullptr},  {13, "xrc4fx"}, {14, nullptr}, {15, "xrc5t1"},
-                        {16, nullptr},  {-1, nullptr}};
+                        {16, nullptr},  {-1, nullptr},  {63, nullptr}, {64, "xdma"},
+                        {65, nullptr},  {64 + 256, nullptr}};
   for (const Case &c : cases) {
     info.BoardType = c.type;
     th::Result three = getinfo(3);
@@ -93,6 +94,23 @@ TEST_F(InfoTest, FpgaNames) {
     th::Result r = getinfo(4);
     ASSERT_FALSE(r.failed) << r.message;
     EXPECT_EQ(th::text(r.out(3)), c.name) << c.type;
+  }
+}
+
+// A card driven through the xdma driver does not tell its FPGA: whatever its
+// FPGA type word holds, the name is "unknown"; other boards keep the table.
+TEST_F(InfoTest, XdmaCardsNameNoFpga) {
+  struct Case {
+    int32_t board, fpga;
+    const char *name;
+  } cases[] = {{64, 0, "unknown"}, {64, 105, "unknown"}, {64, -1, "unknown"},
+               {0, 0, "XC4085XL"}, {15, 105, "Virtex-4 V4SX35"}};
+  for (const Case &c : cases) {
+    info.BoardType = c.board;
+    info.FPGAType = c.fpga;
+    th::Result r = getinfo(4);
+    ASSERT_FALSE(r.failed) << r.message;
+    EXPECT_EQ(th::text(r.out(3)), c.name) << c.board << ", " << c.fpga;
   }
 }
 
