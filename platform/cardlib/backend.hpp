@@ -66,19 +66,23 @@ struct Backend {
   // Closes a card that no handle holds any more; never fails.
   void (*close)(void *card);
 
-  // The card's record. Its NumSpace, NumBank, NumDMAChannel and BoardType
-  // steer the core's checks.
+  // The card's record: for GetCardInfo, and for the checks of GetSpaceInfo,
+  // GetBankInfo (NumSpace, NumBank) and DoDMAImmediate (NumDMAChannel,
+  // BoardType). Never fails.
   void (*card_info)(void *card, ADMXRC2_CARD_INFO *out);
-  // Record `index`: false when the backend keeps none of that index (the
-  // core has checked it against NumSpace / NumBank already).
+  // GetSpaceInfo / GetBankInfo: record `index`, false when the backend keeps
+  // none of that index (the core has checked it against NumSpace / NumBank
+  // already; the record pointer is the core's own, never null).
   bool (*space_info)(void *card, uint32_t index, ADMXRC2_SPACE_INFO *out);
   bool (*bank_info)(void *card, uint32_t index, ADMXRC2_BANK_INFO *out);
 
-  // Whether the card's FPGA is configured: transfers need it.
+  // Whether the card's FPGA is configured: Read, Write and DoDMAImmediate
+  // ask, after their checks of the arguments, and refuse if not.
   bool (*configured)(void *card);
-  // The bytes that programmed transfers and DMA reach: a transfer must lie
-  // in [0, range). The two may differ (on an xdma card programmed words
-  // reach the user BAR alone, DMA the card's whole 32-bit AXI space).
+  // The bytes that programmed transfers (Read, Write) and DMA reach: a
+  // transfer must lie in [0, range), or the core refuses it. The two may
+  // differ (on an xdma card programmed words reach the user BAR alone, DMA
+  // the card's whole 32-bit AXI space).
   uint64_t (*programmed_range)(void *card);
   uint64_t (*dma_range)(void *card);
 
@@ -91,19 +95,24 @@ struct Backend {
   // on success *obtained is the frequency the clock now runs at.
   uint32_t (*set_clock)(void *card, uint32_t clock, double hz, double *obtained);
 
-  // A programmed transfer of `length` bytes at `offset`, of words of width
-  // code `width` (ADMXRC2_WIDTH_*) with `flags` (ADMXRC2_FLAG_NONE or
-  // ADMXRC2_FLAG_BURST): `buf` is read when writing, filled when reading.
-  // Called once every check has passed (the range and the buffer too).
+  // Read / Write: a programmed transfer of `length` bytes at `offset`, of
+  // words of width code `width` (ADMXRC2_WIDTH_*) with `flags`
+  // (ADMXRC2_FLAG_NONE or ADMXRC2_FLAG_BURST): `buf` is read when writing,
+  // filled when reading, and may be null when `length` is 0. Called once
+  // every check of the core has passed (the range and the buffer too); the
+  // backend may refuse what its card cannot do (a simulated design:
+  // UNALIGNED; an xdma card without its BAR mapped: words of 8 or 16 bits).
   uint32_t (*programmed)(void *card, bool write, uint32_t width, uint32_t flags, uint32_t offset,
                          void *buf, uint32_t length);
 
-  // Whether DMA channel `channel` (below NumDMAChannel) carries transfers
-  // to the card (to_card) or from it; one that does not fails the transfer
-  // with ADMXRC2_INVALID_DMA_CHANNEL.
+  // DoDMAImmediate's channel check: whether channel `channel` (below
+  // NumDMAChannel) carries transfers to the card (to_card) or from it; one
+  // that does not fails the transfer with ADMXRC2_INVALID_DMA_CHANNEL.
   bool (*has_channel)(void *card, uint32_t channel, bool to_card);
-  // A DMA transfer once every check has passed; the core signals the
-  // completion event after it succeeds.
+  // DoDMAImmediate once every check has passed: `length` bytes between
+  // `buf` (null when `length` is 0) and the card at `offset`; the core
+  // signals the completion event after it succeeds, and leaves it alone
+  // after a failure.
   uint32_t (*dma)(void *card, bool to_card, uint32_t channel, uint32_t offset, void *buf,
                   uint32_t length);
 

@@ -119,7 +119,7 @@ const cl::Backend kFake = {
                            " f" + std::to_string(flags) + " @" + std::to_string(offset) + " +" +
                            std::to_string(length));
       if (const uint32_t st = fake.take_failure()) return st;
-      if (!write) std::memset(buf, 0x5A, length);
+      if (!write && length > 0) std::memset(buf, 0x5A, length);  // buf may be null at 0
       return ADMXRC2_SUCCESS;
     },
     [](void *, uint32_t channel, bool to_card) {
