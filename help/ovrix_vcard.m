@@ -137,8 +137,8 @@
 %       design file                       with $finish and is unloaded
 %    20 The simulated design does not  25 The design stopped the simulation
 %       fit the card's local bus          ($stop, $error, $fatal, ...)
-%    21 The design answered SLVERR     26 A simulated design takes words
-%    22 The design answered DECERR        only at multiples of their size
+%    21 The design answered SLVERR     26 The card takes words only at
+%    22 The design answered DECERR        multiples of their size
 %    23 The design did not complete a  27 The card holds no simulated design
 %       transaction within the cycle   28 Cannot start the waveform dump
 %       limit                          29 Interrupted by the user (Ctrl-C)

@@ -45,7 +45,8 @@ cp "$top"/examples/*.m "$top/examples/ovrix_sample.bit" "$root/inst/examples/"
 mkdir -p "$root/inst/examples/designs"
 cp "$top"/examples/designs/*.v "$top"/examples/designs/*.sv "$root/inst/examples/designs/"
 cp "$top/examples/designs/ovrix_template.v" "$root/inst/"
-cp "$top/doc/virtual-card.md" "$root/doc/"
+cp "$top/doc/virtual-card.md" "$top/doc/real-cards.md" "$top/doc/xdma-sim.md" "$root/doc/"
+cp "$top/examples/xdma_user_program.c" "$root/inst/examples/"
 
 # The sources, in the tree's own layout (no build files).
 (cd "$top" && find gateway commands platform -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.map') |
@@ -55,6 +56,8 @@ cp "$top/doc/virtual-card.md" "$root/doc/"
   done
 cp "$top/platform/sources.txt" "$root/src/platform/"
 cp "$top/tools/ovrix_vcard.cpp" "$root/src/tools/"
+mkdir -p "$root/src/tools/xdma_sim"
+cp "$top"/tools/xdma_sim/*.cpp "$top"/tools/xdma_sim/*.hpp "$root/src/tools/xdma_sim/"
 mkdir -p "$root/src/help"
 cp "$top"/help/ovrix_*.m "$top/help/doc_string.sh" "$root/src/help/"
 

@@ -38,7 +38,7 @@ constexpr std::array<const char *, VCARD_STATUS_END> kStatusText = {
     "The design did not complete a transaction within the cycle limit",
     "The design ended the simulation with $finish and is unloaded",
     "The design stopped the simulation ($stop, $error, $fatal or a fatal error) and is unloaded",
-    "A simulated design takes words only at multiples of their size",
+    "The card takes words only at offsets that are multiples of their size",
     "The card holds no simulated design",
     "Cannot start the waveform dump",
     "Interrupted by the user (Ctrl-C) while the design ran",

@@ -202,7 +202,7 @@ enum {
   ADMXRC2_DESIGN_FINISHED,         /* "The design ended the simulation with $finish and is unloaded" */
   ADMXRC2_DESIGN_STOPPED,          /* "The design stopped the simulation ($stop, $error, $fatal or a
                                        fatal error) and is unloaded" */
-  ADMXRC2_UNALIGNED,               /* "A simulated design takes words only at multiples of their size" */
+  ADMXRC2_UNALIGNED,               /* "The card takes words only at offsets that are multiples of their size" */
   ADMXRC2_NO_DESIGN,               /* "The card holds no simulated design" */
   ADMXRC2_TRACE_FAILED,            /* "Cannot start the waveform dump" */
   ADMXRC2_INTERRUPTED,             /* "Interrupted by the user (Ctrl-C) while the design ran" */

@@ -1,5 +1,7 @@
 ## The card object, ovrix_card: every method, every refusal with its
-## identifier, and its closing, as a script uses them on the virtual card.
+## identifier, and its closing, as a script uses them; on the virtual card,
+## and on the xdma backend over a folder of plain files (xdma.card), where
+## the blocks that need the virtual card's model give way to the xdma card's.
 
 %!function expect_error(f, id, msg)
 %!  ## Calling f raises the error ID with the message MSG.
@@ -18,7 +20,21 @@
 %!function out = use_card_and_fail()
 %!  card = ovrix_card();
 %!  assert(ovrix_vcard('handles'), 1);
-%!  out = read(card, 0, 1);        # the FPGA is not configured: this fails
+%!  ovrix_vcard('fail', 'Read', 9);
+%!  out = read(card, 0, 1);        # fails
+%!endfunction
+
+%!function bytes = card_bytes(offset, n)
+%!  ## N bytes of card 0's local space at OFFSET, read past the card library:
+%!  ## the virtual card's memory, or the xdma folder's memory file.
+%!  if (backend_is('virtual'))
+%!    bytes = ovrix_vcard('peek', 0, offset, n);
+%!  else
+%!    fid = fopen(fullfile(getenv('OVRIX_XDMA_ROOT'), 'dev', 'xdma0_user'), 'r');
+%!    fseek(fid, offset, SEEK_SET);
+%!    bytes = fread(fid, [1 n], 'uint8=>uint8');
+%!    fclose(fid);
+%!  end
 %!endfunction
 
 %!shared sample, status
@@ -93,9 +109,10 @@
 %! [id, msg] = errid(@() use_card_and_fail());
 %! assert(id, 'ovrix:transferFailed');
 %! assert(ovrix_vcard('handles'), 0);
+%! ovrix_vcard('fail', 'Read', 9);
 %! assert(errid(@() read(ovrix_card(), 0, 1)), 'ovrix:transferFailed');
 %! assert(ovrix_vcard('handles'), 0);
-%! assert(ovrix_card().Info.SerialNumber, 1001);
+%! assert(ovrix_card().Info.SerialNumber, 1001 * backend_is('virtual'));
 %! assert(ovrix_vcard('handles'), 0);
 
 %!test
@@ -121,10 +138,10 @@
 %! ## Shown as the card it is.
 %! ovrix_vcard('reset');
 %! card = ovrix_card(5);
-%! [~, ~, board, fpga] = ovrix_getinfo(card.Handle);
+%! [~, serial, board, fpga] = ovrix_getinfo(card.Handle);
 %! text = evalc('card');
-%! assert(! isempty(strfind(text, sprintf('ovrix_card: card 5 (index 1), serial 2002, %s board, %s FPGA (handle %d)', ...
-%!                                         board, fpga, card.Handle))), text);
+%! assert(! isempty(strfind(text, sprintf('ovrix_card: card 5 (index 1), serial %d, %s board, %s FPGA (handle %d)', ...
+%!                                         serial, board, fpga, card.Handle))), text);
 
 ## ---- list ----
 
@@ -140,7 +157,10 @@
 %! cards = ovrix_card.list();
 %! assert(size(cards), [1 2]);
 %! assert(fieldnames(cards)', {'Index', 'CardID', 'SerialNumber', 'BoardType', 'FPGAType'});
-%! assert([cards.Index; cards.CardID; cards.SerialNumber], [0 1; 0 5; 1001 2002]);
+%! assert([cards.Index; cards.CardID; cards.SerialNumber], [0 1; 0 5; [1001 2002] * backend_is('virtual')]);
+%! [~, backend] = ovrix_card.list();
+%! assert(backend, ovrix_vcard('backend'));
+%! assert(backend_is(backend));
 %! assert({cards.BoardType; cards.FPGAType}, names');
 %! assert(ovrix_vcard('handles'), 1);
 %! clear held
@@ -159,6 +179,7 @@
 
 %!test
 %! ## The virtual card's defaults (doc/virtual-card.md), all numbers double.
+%! if (! backend_is('virtual')) return; end   # the virtual card's model
 %! ovrix_vcard('reset');
 %! for id = [0 5]
 %!   card = ovrix_card(id);
@@ -195,6 +216,7 @@
 
 %!test
 %! ## Read from the card each time; failures carry the command's message.
+%! if (! backend_is('virtual')) return; end   # the virtual card's model
 %! ovrix_vcard('reset');
 %! card = ovrix_card();
 %! ovrix_vcard('cardinfo', 0, struct('NumDMAChannel', 1, 'NumSpace', 0));
@@ -216,6 +238,7 @@
 
 %!test
 %! ## A bare name is taken from the current folder first, then the load path.
+%! if (! backend_is('virtual')) return; end   # the virtual card's model
 %! ovrix_vcard('reset');
 %! card = ovrix_card();
 %! start = pwd();
@@ -251,6 +274,7 @@
 %! end
 
 %!test
+%! if (! backend_is('virtual')) return; end   # the virtual card's clocks
 %! ovrix_vcard('reset');
 %! card = ovrix_card();
 %! assert(clock(card, 0, 100), 99.999999, 1e-9);
@@ -305,7 +329,7 @@
 %!       modes = j(strcmp(ops, 'BuildDMAModeWord'));
 %!       assert(double(cellfun(@(a) a(2), {modes.args})), [code code]);
 %!     end
-%!     assert(ovrix_vcard('peek', 0, offset, numel(bytes)), bytes);
+%!     assert(card_bytes(offset, numel(bytes)), bytes);
 %!     assert(back, words);                                   # class and 1xN shape too
 %!   end
 %! end
@@ -328,14 +352,24 @@
 %! ## Defaults: a write sends words of the values' class, a read gives uint32,
 %! ## and DMA runs on channel 0 (on a card with channel 0 alone).
 %! ovrix_vcard('reset');
-%! card = ovrix_card();
-%! load(card, sample);
-%! ovrix_vcard('cardinfo', 0, struct('NumDMAChannel', 1));
+%! if (backend_is('virtual'))
+%!   card = ovrix_card();
+%!   load(card, sample);
+%!   ovrix_vcard('cardinfo', 0, struct('NumDMAChannel', 1));
+%! else
+%!   ## Card 0 without the nodes of channel 1, for this block.
+%!   dev = fullfile(getenv('OVRIX_XDMA_ROOT'), 'dev');
+%!   nodes = {'xdma0_h2c_1', 'xdma0_c2h_1'};
+%!   cellfun(@(n) unlink(fullfile(dev, n)), nodes);
+%!   restore = onCleanup(@() cellfun(@(n) link(fullfile(dev, 'xdma0_user'), fullfile(dev, n)), nodes));
+%!   card = ovrix_card();
+%!   load(card, sample);
+%! end
 %! write(card, 0, int16([-2 3]));
-%! assert(ovrix_vcard('peek', 0, 0, 4), typecast(int16([-2 3]), 'uint8'));
+%! assert(card_bytes(0, 4), typecast(int16([-2 3]), 'uint8'));
 %! assert(read(card, 0, 1), typecast(int16([-2 3]), 'uint32'));
 %! dmawrite(card, 8, uint8([1 2 3]));
-%! assert(ovrix_vcard('peek', 0, 8, 3), uint8([1 2 3]));
+%! assert(card_bytes(8, 3), uint8([1 2 3]));
 %! assert(dmaread(card, 8, 1, 'uint8'), uint8(1));
 %! assert(class(dmaread(card, 0, 1)), 'uint32');
 %! expect_error(@() dmaread(card, 0, 1, 'uint32', 1), 'ovrix:transferFailed', ...
@@ -455,9 +489,11 @@
 %! ## Failures of the card carry the command's message.
 %! ovrix_vcard('reset');
 %! card = ovrix_card();
-%! expect_error(@() write(card, 0, uint32(1)), 'ovrix:transferFailed', ...
-%!              ['ovrix_write32: Failed to write data: ' status(9)]);
-%! ovrix_vcard('configured', 0, true);
+%! if (backend_is('virtual'))   # an xdma card is always configured
+%!   expect_error(@() write(card, 0, uint32(1)), 'ovrix:transferFailed', ...
+%!                ['ovrix_write32: Failed to write data: ' status(9)]);
+%!   ovrix_vcard('configured', 0, true);
+%! end
 %! expect_error(@() read(card, 2^26, 1, 'int16'), 'ovrix:transferFailed', ...
 %!              ['ovrix_read16: Failed to read data: ' status(8)]);
 %! ovrix_vcard('fail', 'DoDMAImmediate', 8);
@@ -473,6 +509,7 @@
 
 %!test
 %! ## The examples in the help run as they stand, and give what they say.
+%! if (! backend_is('virtual')) return; end   # the virtual card's model
 %! ovrix_vcard('reset');
 %! example = @(text) regexp(text, '\n   *Example\n(.*?)\n\s*\n', 'tokens', 'once'){1};
 %! overview = help('ovrix_card');
@@ -497,6 +534,7 @@
 %!test
 %! ## The session with the card object that help ovrix shows, as printed,
 %! ## from a folder that holds none of ovrix's files.
+%! if (! backend_is('virtual')) return; end   # the virtual card's model
 %! ovrix_vcard('reset');
 %! lines = strsplit(help('ovrix'), "\n");
 %! first = find(! cellfun(@isempty, strfind(lines, 'The same session with the card object')), 1);
@@ -520,3 +558,45 @@
 %! assert({f, x, y}, {99.999999, uint32(1:16), int16(-8:7)}, 1e-9);
 %! assert(ovrix_vcard('configured', 0));
 %! assert(ovrix_vcard('handles'), 0);
+
+## ---- an xdma card ----
+
+%!test
+%! ## What the driver's folder tells, the clocks it leaves alone, and the
+%! ## bitstream programmer of OVRIX_XDMA_PROGRAM.
+%! if (! backend_is('xdma')) return; end
+%! ovrix_vcard('reset');
+%! card = ovrix_card(5);
+%! assert(struct2cell(card.Info)', {5, 0, 'xdma', 'unknown', 0, 2, 1, 0, 2^26, 5, 0});
+%! spaces = card.Spaces;
+%! assert([spaces.Index spaces.LocalBase spaces.LocalSize spaces.WidthMask spaces.Flags], ...
+%!        [0 0 2^26 7 3]);
+%! assert(spaces.BusAddress, hex2dec('C8000000'));
+%! assert(size(card.Banks), [1 0]);
+%! expect_error(@() clock(card, 0, 100), 'ovrix:clockFailed', ...
+%!              ['ovrix_setclockrate: Failed to set clock 0 to 100.0MHz: ' status(38)]);
+%! ## Every width of programmed word through the mapped BAR.
+%! write(card, 6, uint16([1 2 3]));
+%! assert(read(card, 6, 3, 'uint16'), uint16([1 2 3]));
+%! ## Loading: the programmer's failure with its exit status and last line;
+%! ## no programmer at all; the card as it was afterwards.
+%! program = getenv('OVRIX_XDMA_PROGRAM');
+%! restore = onCleanup(@() setenv('OVRIX_XDMA_PROGRAM', program));
+%! setenv('OVRIX_XDMA_PROGRAM', 'echo "cable not found"; exit 3');
+%! [id, msg] = errid(@() load(card, sample));
+%! assert(id, 'ovrix:loadFailed');
+%! assert(! isempty(strfind(msg, 'The bitstream programmer failed: exit status 3: cable not found')), msg);
+%! setenv('OVRIX_XDMA_PROGRAM', '');
+%! [id, msg] = errid(@() load(card, sample));
+%! assert(! isempty(strfind(msg, 'Loading a bitstream onto this card needs OVRIX_XDMA_PROGRAM')), msg);
+%! assert(read(card, 6, 3, 'uint16'), uint16([1 2 3]));
+%! ## The programmer gets the file as $1 and the card as $2.
+%! seen = [tempname() '.txt'];
+%! setenv('OVRIX_XDMA_PROGRAM', sprintf('printf "%%s %%s" "$1" "$2" > %s', seen));
+%! load(card, sample);
+%! assert(fileread(seen), [sample ' 5']);
+%! delete(seen);
+%! assert(read(card, 6, 3, 'uint16'), uint16([1 2 3]));
+%! ## The virtual card's model is out of reach, and says so.
+%! assert(errmsg(@() ovrix_vcard('peek', 0, 0, 4)), ['ovrix_vcard: ''peek'' needs the ' ...
+%!        'virtual card; the cards now come from the xdma backend (OVRIX_BACKEND)']);

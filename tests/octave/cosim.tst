@@ -71,7 +71,7 @@
 %!        'ovrix_read16_dma: Failed to read data: The design answered DECERR (decode error): read at 0x00000100');
 %! assert(ovrix_read8(h, 3, 1, 1), uint8(82));                      # the ID's top byte
 %! assert(errmsg(@() ovrix_read16(h, 1, 1)), ...
-%!        'ovrix_read16: Failed to read data: A simulated design takes words only at multiples of their size: 16-bit words at offset 0x00000001');
+%!        'ovrix_read16: Failed to read data: The card takes words only at offsets that are multiples of their size: 16-bit words at offset 0x00000001');
 %! ovrix_write32(h, 36, uint32(9));                                   # still usable
 %! assert(ovrix_read32(h, 36, 1), int32(9));
 %! ## A design that never answers: the cycle limit ends the transfer.
@@ -213,3 +213,14 @@
 %! assert(errmsg(@() ovrix_vcard('design', h)), ...
 %!        sprintf(['ovrix_vcard: card handle %d (input 2) is not open; a card''s place in ' ...
 %!                 'the list is a number of another class, e.g. 0'], h));
+
+%!test
+%! ## A design the build made with an include folder, macros and parameters
+%! ## (tests/designs/CMakeLists.txt): magic, local, LANES, FAST, ID, LABEL's
+%! ## last 4 characters, BIG low and high word.
+%! ovrix_vcard('reset');
+%! h = ovrix_init();
+%! ovrix_config(h, fullfile(designs, 'param_probe.ovsim'));
+%! words = hex2dec({'C0DE0001', '10CA1000', '3', '1', '7', '636D616B', '1', '1'})';
+%! assert(ovrix_read32(h, 0, 8, 1), uint32(words));
+%! ovrix_close(h);

@@ -1,9 +1,13 @@
-## Round trips through every width and both methods, as a user writes them.
+## Round trips through every width and both methods, as a user writes them;
+## on the virtual card, and on the xdma backend over a folder of plain files
+## (xdma.transfers), where the user BAR and the channels share one memory.
 
 %!shared h
 %! ovrix_vcard('reset');
 %! h = ovrix_init();
-%! ovrix_vcard('configured', 0, true);
+%! if (backend_is('virtual'))
+%!   ovrix_vcard('configured', 0, true);
+%! end
 
 %!test
 %! ## Programmed: signed by default, unsigned with option 1.
@@ -61,10 +65,12 @@
 %!        'ovrix_write32: data array (input 3) must be a full numeric, logical or char array; got sparse 1x2 double');
 
 %!test
-%! ## The card refuses what lies outside its local address space.
+%! ## The card refuses what lies outside its local address space (on an
+%! ## xdma card: programmed words outside the user BAR, DMA past 2^32).
 %! outside = ['Failed to read data: ' ovrix_vcard('status', 8)];
 %! assert(errmsg(@() ovrix_read32(h, 2^32 - 4, 1)), ['ovrix_read32: ' outside]);
-%! assert(errmsg(@() ovrix_read16_dma(h, 2^31, 1)), ['ovrix_read16_dma: ' outside]);
+%! assert(errmsg(@() ovrix_read32(h, 64 * 2^20, 1)), ['ovrix_read32: ' outside]);
+%! assert(errmsg(@() ovrix_read16_dma(h, 2^32 - 2, 2)), ['ovrix_read16_dma: ' outside]);
 %! assert(errmsg(@() ovrix_write32(h, -4, uint32(1))), ...
 %!        ['ovrix_write32: Failed to write data: ' ovrix_vcard('status', 8)]);
 %! assert(errmsg(@() ovrix_read8_dma(h, 0, 1, 7)), ...

@@ -186,9 +186,9 @@ uint32_t rescan_bound_ms() {
 
 // ---- programmed words through the mapping ----
 //
-// Each word is one volatile access of its own width. The offset may not be a
-// multiple of the width: these types let the compiler make the one access
-// there without the pointer's alignment being assumed.
+// Each word is one volatile access of its own width, at a multiple of its
+// size (programmed() refuses other offsets); these types keep the compiler
+// from assuming more of the pointer than that.
 typedef uint16_t u16_any __attribute__((aligned(1)));
 typedef uint32_t u32_any __attribute__((aligned(1)));
 
@@ -436,6 +436,11 @@ uint32_t XdmaCard::programmed(bool write, uint32_t width, uint32_t offset, void 
                     " pass the end of the user BAR (" + hex(facts_.bar_size) + " bytes)");
   if (length == 0) return 0;
   if (buf == nullptr) return fail(ADMXRC2_NULL_POINTER, reason, "no buffer");
+  // A word off its size's multiple would cross into the next word's bytes:
+  // the bus would carry it as two transactions, or the processor refuse it.
+  if (offset % bytes != 0)
+    return fail(ADMXRC2_UNALIGNED, reason,
+                std::to_string(8 * bytes) + "-bit words at offset " + hex(offset));
   uint8_t *data = static_cast<uint8_t *>(buf);
 
   if (map_ != nullptr) {
@@ -456,10 +461,6 @@ uint32_t XdmaCard::programmed(bool write, uint32_t width, uint32_t offset, void 
     return fail(ADMXRC2_BAR_NOT_MAPPED, reason,
                 user + " cannot be mapped (" + map_error_ + "), and " + std::to_string(8 * bytes) +
                     "-bit words reach the BAR only through the mapping");
-  if (offset % 4 != 0)
-    return fail(ADMXRC2_BAR_NOT_MAPPED, reason,
-                user + " cannot be mapped (" + map_error_ + "), and without the mapping the "
-                       "driver takes 32-bit words only at multiples of 4, not at " + hex(offset));
   for (uint32_t done = 0; done < length; done += 4) {
     const off_t at = static_cast<off_t>(offset) + done;
     ssize_t k;

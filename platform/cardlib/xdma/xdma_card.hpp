@@ -69,9 +69,10 @@ class XdmaCard {
   bool has_channel(uint32_t k, bool to_card) const;
   bool mapped() const;  // programmed words go through a mapping of the user BAR
 
-  // Words of 1 << width bytes at `offset` in the user BAR, in order. Through
-  // the mapping each word is one load or store of its width; without it only
-  // 32-bit words at multiples of 4 go, each as one 4-byte pread/pwrite.
+  // Words of 1 << width bytes at `offset` in the user BAR, in order, each at
+  // a multiple of its size (else UNALIGNED). Through the mapping each word is
+  // one load or store of its width; without it only 32-bit words go, each as
+  // one 4-byte pread/pwrite.
   uint32_t programmed(bool write, uint32_t width, uint32_t offset, void *buf, uint32_t length,
                       std::string *reason);
   // `length` bytes at AXI address `offset` through channel `channel`, straight

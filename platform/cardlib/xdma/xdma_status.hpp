@@ -18,6 +18,7 @@ constexpr uint32_t ADMXRC2_REGION_OUT_OF_RANGE = 8;
 constexpr uint32_t ADMXRC2_FILE_NOT_FOUND = 10;       // "Cannot open the bitstream file"
 constexpr uint32_t ADMXRC2_INVALID_DMA_CHANNEL = 14;  // no node for that channel and direction
 constexpr uint32_t ADMXRC2_NO_MEMORY = 18;
+constexpr uint32_t ADMXRC2_UNALIGNED = 26;            // a word not at a multiple of its size
 constexpr uint32_t ADMXRC2_CARD_IN_USE = 32;          // "The card is in use by another process"
 constexpr uint32_t ADMXRC2_BAR_NOT_MAPPED = 33;       // "The card's user BAR could not be mapped: only
                                                       //  32-bit programmed words reach it"

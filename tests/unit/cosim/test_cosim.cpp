@@ -247,7 +247,7 @@ TEST_F(Cosim, MisalignedProgrammedWordsAndEmptyTransfersTouchNothing) {
       {2, 0x102, 4, "32-bit words at offset 0x00000102"},
       {2, 8, 6, "6 bytes are not a whole number of 32-bit words"},
   };
-  const std::string base = "A simulated design takes words only at multiples of their size: ";
+  const std::string base = "The card takes words only at offsets that are multiples of their size: ";
   for (const Case &c : cases) {
     St st = ADMXRC2_Write(h, c.width, 0, c.offset, &word, c.length);
     EXPECT_EQ(static_cast<St>(ADMXRC2_UNALIGNED), st);

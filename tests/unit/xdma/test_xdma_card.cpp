@@ -205,8 +205,8 @@ TEST_F(XdmaTest, MappedWordsLandInPlaceFromUnalignedBuffers) {
     uint32_t width, offset, length;
   };
   const Case cases[] = {{ADMXRC2_WIDTH_8, 0x03, 5},    {ADMXRC2_WIDTH_16, 0x10, 6},
-                        {ADMXRC2_WIDTH_16, 0x21, 4},   {ADMXRC2_WIDTH_32, 0x40, 16},
-                        {ADMXRC2_WIDTH_32, 0x102, 8},  {ADMXRC2_WIDTH_32, 0xFFF8, 8}};
+                        {ADMXRC2_WIDTH_16, 0x22, 4},   {ADMXRC2_WIDTH_32, 0x40, 16},
+                        {ADMXRC2_WIDTH_32, 0x104, 8},  {ADMXRC2_WIDTH_32, 0xFFF8, 8}};
   folder.add_card(0);
   auto card = open_card(0);
   ASSERT_TRUE(card->mapped());
@@ -248,6 +248,9 @@ TEST_F(XdmaTest, ProgrammedTransfersAreCheckedBeforeAnyAccess) {
       {"width code 3", 3, 0, 8, false, ADMXRC2_INVALID_WIDTH},
       {"part of a word", ADMXRC2_WIDTH_16, 0, 3, false, ADMXRC2_INVALID_WIDTH},
       {"no buffer", ADMXRC2_WIDTH_32, 0, 4, true, ADMXRC2_NULL_POINTER},
+      // A word off a multiple of its size would be split on the bus.
+      {"16-bit word at an odd offset", ADMXRC2_WIDTH_16, 0x21, 2, false, ADMXRC2_UNALIGNED},
+      {"32-bit word at 2", ADMXRC2_WIDTH_32, 0x102, 4, false, ADMXRC2_UNALIGNED},
   };
   folder.add_card(0);
   auto card = open_card(0);
@@ -300,8 +303,7 @@ TEST_F(XdmaTest, UnmappedNarrowOrUnalignedWordsAreRefused) {
     const char *says;
   };
   const Case cases[] = {{ADMXRC2_WIDTH_8, 0, "8-bit words reach the BAR only through the mapping"},
-                        {ADMXRC2_WIDTH_16, 4, "16-bit words reach the BAR only through the mapping"},
-                        {ADMXRC2_WIDTH_32, 2, "only at multiples of 4, not at 0x00000002"}};
+                        {ADMXRC2_WIDTH_16, 4, "16-bit words reach the BAR only through the mapping"}};
   folder.add_card(0);
   IoHookScope hooks(/*map_fails=*/true);
   auto card = open_card(0);
