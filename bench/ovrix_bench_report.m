@@ -1,8 +1,9 @@
 function text = ovrix_bench_report(outdir)
   % OVRIX_BENCH_REPORT  The benchmark's report: the results that ovrix_bench
   % saved for each build in OUTDIR (results-native.bin, results-mex.bin),
-  % and those of the card object (card.bin) and of co-simulation
-  % (cosim.bin) when they are there, as one markdown text with every goal
+  % and those of the card object (card.bin), of co-simulation (cosim.bin),
+  % of the xdma backend (xdma.bin) and of ovrix-xdma-sim (xdma_sim.md, its
+  % own table) when they are there, as one markdown text with every goal
   % met or missed. Writes it to OUTDIR/results.md and a plot of throughput
   % against size, both builds on it, to OUTDIR/throughput.png; prints it.
   %
@@ -41,9 +42,23 @@ function text = ovrix_bench_report(outdir)
   file = fullfile(outdir, 'cosim.bin');
   if exist(file, 'file')
     loaded = load(file);
-    [section, g] = report_cosim(loaded.rows);
+    [section, g] = report_rows(loaded.rows, ...
+                               'Co-simulation (native build, the example register block)');
     out{end+1} = section;
     goals = [goals, g];
+  end
+  file = fullfile(outdir, 'xdma.bin');
+  if exist(file, 'file')
+    loaded = load(file);
+    [section, g] = report_rows(loaded.rows, ['The xdma backend (native build, a folder of ' ...
+                                             'plain files in /dev/shm)']);
+    out{end+1} = section;
+    goals = [goals, g];
+  end
+  file = fullfile(outdir, 'xdma_sim.md');
+  if exist(file, 'file')
+    out{end+1} = sprintf(['\n## ovrix-xdma-sim: the same design in-process and behind the ' ...
+                          'driver''s nodes\n\n%s'], fileread(file));
   end
   out{end+1} = sprintf('\n## Goals\n\n');
   met = 0;
@@ -280,11 +295,11 @@ function [text, goals] = report_card(rows)
   text = [out{:}];
 end
 
-% Co-simulation's rows (bench_cosim): figure, ovrix, reference, ratio, and
-% a goal where there is one (its text and whether it was met).
-function [text, goals] = report_cosim(rows)
-  out = {sprintf(['\n## Co-simulation (native build, the example register block)\n\n' ...
-                  '| figure | ovrix | reference | ratio |\n|---|---|---|---|\n'])};
+% Rows of bench_cosim or bench_xdma under HEADING: figure, ovrix,
+% reference, ratio, and a goal where there is one (its text and whether it
+% was met).
+function [text, goals] = report_rows(rows, heading)
+  out = {sprintf('\n## %s\n\n| figure | ovrix | reference | ratio |\n|---|---|---|---|\n', heading)};
   goals = {};
   for k = 1:numel(rows)
     r = rows(k);

@@ -57,6 +57,19 @@
 %   It refuses values that do not fit the type, and its errors carry
 %   identifiers (ovrix:closed, ovrix:badValue, ovrix:transferFailed, ...).
 %
+%   Where the cards come from
+%   The card library has two backends; the environment variable
+%   OVRIX_BACKEND chooses one when a card is opened while none is open
+%   (setenv('OVRIX_BACKEND', 'xdma') in a script works):
+%     virtual  (the default, also when unset) the virtual card, below;
+%     xdma     real cards on Linux, through the device nodes of the FPGA
+%              maker's open-source xdma DMA driver, /dev/xdma<N>_user for
+%              card N (doc/real-cards.md; OVRIX_XDMA_ROOT lets a folder
+%              stand in for /dev and /sys, and ovrix-xdma-sim serves such
+%              a folder from a simulated design, doc/xdma-sim.md).
+%   ovrix_vcard('backend') and the second output of ovrix_card.list() tell
+%   which backend the cards come from. The same script runs on both.
+%
 %   The virtual card
 %   Unless ovrix was built against a real card library, the commands drive
 %   the virtual card, a software model of two cards: index 0 (identifier 0,
