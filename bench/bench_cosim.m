@@ -123,20 +123,8 @@ function rows = bench_cosim(reps)
                       sprintf('%s (%d cycles of aclk)', us(m(floors.read1)), cycles.read1), ...
                       NaN, '', true);
 
-  printf('\n| figure | ovrix | reference | ratio | goal |\n| --- | --- | --- | --- | --- |\n');
-  for k = 1:numel(rows)
-    r = rows(k);
-    ratio = '';
-    if ~isnan(r.ratio)
-      ratio = sprintf('%.2f', r.ratio);
-    end
-    goal = r.goal;
-    if ~isempty(goal)
-      goal = sprintf('%s: %s', goal, ternary(r.met, 'met', 'missed'));
-    end
-    printf('| %s | %s | %s | %s | %s |\n', r.figure, r.ovrix, r.reference, ratio, goal);
-  end
-  printf('\n(%d repetitions; medians. The harness loads the same design file: %s)\n', reps, design);
+  bench_print(rows, sprintf(['(%d repetitions; medians. The harness loads the same design ' ...
+                             'file: %s)'], reps, design));
 end
 
 function r = row(figure, ovrix, reference, ratio, goal, met)
@@ -150,12 +138,4 @@ end
 
 function s = ms(t)
   s = sprintf('%.3f ms', t * 1e3);
-end
-
-function v = ternary(c, a, b)
-  if c
-    v = a;
-  else
-    v = b;
-  end
 end

@@ -94,16 +94,7 @@ function rows = bench_xdma(maker, reps)
   rows(end + 1) = row('1-word ovrix_read32: mapped user BAR / virtual card', ...
                       us(m.x1), us(m.v1), m.x1 / m.v1, '<= 1.10', m.x1 / m.v1 <= 1.10);
 
-  printf('\n| figure | ovrix | reference | ratio | goal |\n| --- | --- | --- | --- | --- |\n');
-  for k = 1:numel(rows)
-    r = rows(k);
-    goal = r.goal;
-    if ~isempty(goal)
-      goal = sprintf('%s: %s', goal, ternary(r.met, 'met', 'missed'));
-    end
-    printf('| %s | %s | %s | %.2f | %s |\n', r.figure, r.ovrix, r.reference, r.ratio, goal);
-  end
-  printf('\n(%d repetitions; medians; the folder in /dev/shm)\n', reps);
+  bench_print(rows, sprintf('(%d repetitions; medians; the folder in /dev/shm)', reps));
 end
 
 function r = row(figure, ovrix, reference, ratio, goal, met)
@@ -117,12 +108,4 @@ end
 
 function s = us(t)
   s = sprintf('%.2f us', t * 1e6);
-end
-
-function v = ternary(c, a, b)
-  if c
-    v = a;
-  else
-    v = b;
-  end
 end

@@ -217,7 +217,15 @@ ADMXRC2_STATUS operation(vcard_op op, std::initializer_list<uint64_t> args, Body
   Lock lock(m.mu);
   forget_reason();  // a new operation: the last one's reason is stale
   uint32_t st;
-  if (!m.take_fault(op, &st)) st = body(m);
+  if (!m.take_fault(op, &st)) {
+    // Nothing thrown leaves the C interface: a backend that runs out of
+    // memory (for a reason's text, say) fails the operation instead.
+    try {
+      st = body(m);
+    } catch (const std::bad_alloc &) {
+      st = ADMXRC2_NO_MEMORY;
+    }
+  }
   m.journal.record(op, st, args, real, nullptr);
   return st;
 }
