@@ -38,6 +38,12 @@
 %   the current folder, so name it by its path from anywhere else:
 %   file_in_loadpath('ovrix_sample.bit') in Octave, which('ovrix_sample.bit')
 %   in MATLAB.
+%   On a real card (OVRIX_BACKEND=xdma, doc/real-cards.md) the bitstream goes
+%   through the programmer that OVRIX_XDMA_PROGRAM names, and the texts are:
+%     Loading a bitstream onto this card needs OVRIX_XDMA_PROGRAM
+%     The bitstream programmer failed: exit status N: ITS LAST LINE
+%     The card did not come back after loading the bitstream: ...
+%     Cannot open the bitstream file: REASON
 %
 %   Example
 %     h = ovrix_init();

@@ -67,7 +67,9 @@
 %                   OVRIX_BACKEND names (unset or '': 'virtual'), which the
 %                   next ovrix_init takes. OVRIX_BACKEND is read at every
 %                   open: setenv('OVRIX_BACKEND', 'xdma') before ovrix_init
-%                   switches, once every card is closed.
+%                   switches, once every card is closed. With no card open
+%                   and OVRIX_BACKEND naming no backend, it fails as the
+%                   next ovrix_init would, with that text.
 %   'configured'    whether card CARD has its FPGA configured; with TF,
 %                   set it without loading a bitstream.
 %   'cardinfo'      the card-information record of card CARD as a struct
@@ -110,9 +112,13 @@
 %   you: a read of a status register advances it by the few cycles the read
 %   takes. So a loop that polls until the design is done runs many more
 %   times than on a card, whose design runs on its own between polls. Let
-%   the design run between polls:
+%   the design run between polls; on a real card (the xdma backend), where
+%   the design runs on its own and 'run' needs the virtual card, just poll:
+%     simulated = strcmp(ovrix_vcard('backend'), 'virtual');
 %     while ovrix_read32(h, STATUS, 1) == 0
-%       ovrix_vcard('run', h, 1000);        % 10 us at 100 MHz
+%       if simulated
+%         ovrix_vcard('run', h, 1000);      % 10 us at 100 MHz
+%       end
 %     end
 %
 %   Ctrl-C stops a long 'run', or a transfer that waits on a design that

@@ -19,7 +19,14 @@ namespace ovrix {
 inline int octave_user_interrupted() {
   if (octave_signal_caught && octave_interrupt_state <= 0) {
     octave_signal_caught = 0;
-    octave::respond_to_pending_signals();
+    // Nothing may be thrown through the card library, which is in the middle
+    // of its work: should Octave's handling of the signal fail (it may, as
+    // it saves the workspace on SIGTERM), the work stops as for Ctrl-C.
+    try {
+      octave::respond_to_pending_signals();
+    } catch (...) {
+      return 1;
+    }
   }
   if (octave_interrupt_state > 0) {
     octave_interrupt_state = 0;  // taken by the command, which fails with it

@@ -459,8 +459,8 @@ uint32_t XdmaCard::programmed(bool write, uint32_t width, uint32_t offset, void 
   const std::string user = dev_path("user");
   if (bytes != 4)
     return fail(ADMXRC2_BAR_NOT_MAPPED, reason,
-                user + " cannot be mapped (" + map_error_ + "), and " + std::to_string(8 * bytes) +
-                    "-bit words reach the BAR only through the mapping");
+                user + " cannot be mapped (" + map_error_ + "); " + std::to_string(8 * bytes) +
+                    "-bit words at " + hex(offset));
   for (uint32_t done = 0; done < length; done += 4) {
     const off_t at = static_cast<off_t>(offset) + done;
     ssize_t k;

@@ -302,8 +302,8 @@ TEST_F(XdmaTest, UnmappedNarrowOrUnalignedWordsAreRefused) {
     uint32_t width, offset;
     const char *says;
   };
-  const Case cases[] = {{ADMXRC2_WIDTH_8, 0, "8-bit words reach the BAR only through the mapping"},
-                        {ADMXRC2_WIDTH_16, 4, "16-bit words reach the BAR only through the mapping"}};
+  const Case cases[] = {{ADMXRC2_WIDTH_8, 0, "; 8-bit words at 0x00000000"},
+                        {ADMXRC2_WIDTH_16, 4, "; 16-bit words at 0x00000004"}};
   folder.add_card(0);
   IoHookScope hooks(/*map_fails=*/true);
   auto card = open_card(0);
