@@ -93,7 +93,7 @@ uint32_t configure(void *card, const char *file, ConfigureLock &lock) {
   // transfers wait inside XdmaCard until it is back.
   lock.unlock();
   std::string reason;
-  const uint32_t st = at(card).configure(file, &reason);
+  const uint32_t st = at(card).configure(file, &reason, interrupt_check());
   lock.relock();
   return pass(st, reason);
 }

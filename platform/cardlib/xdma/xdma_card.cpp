@@ -510,7 +510,7 @@ uint32_t XdmaCard::dma(bool to_card, uint32_t channel, uint32_t offset, void *bu
   return 0;
 }
 
-uint32_t XdmaCard::configure(const char *file, std::string *reason) {
+uint32_t XdmaCard::configure(const char *file, std::string *reason, int (*interrupted)(void)) {
   if (file == nullptr) return fail(ADMXRC2_NULL_POINTER, reason, "no file name");
   const char *program = std::getenv("OVRIX_XDMA_PROGRAM");
   if (program == nullptr || *program == '\0')
@@ -526,7 +526,7 @@ uint32_t XdmaCard::configure(const char *file, std::string *reason) {
   // No transfer runs while the FPGA is loaded and the card re-enumerated.
   std::unique_lock<std::shared_mutex> lock(mu_);
   const std::string command = program;  // the environment may change while it runs
-  uint32_t status = detail::run_program(command, file, n_, reason);
+  uint32_t status = detail::run_program(command, file, n_, reason, interrupted);
   if (status != 0) return status;
   return rescan(reason);
 }

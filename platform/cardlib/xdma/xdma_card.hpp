@@ -88,7 +88,9 @@ class XdmaCard {
   // leaves the card open as it was. A remove or rescan file that is not there
   // is passed over (a root of plain files); any other failure to write it
   // gives CARD_GONE, as does a card whose nodes do not open again in time.
-  uint32_t configure(const char *file, std::string *reason);
+  // `interrupted` (when not null) is asked while the programmer runs: a yes
+  // stops it, and the load fails with PROGRAM_FAILED saying so.
+  uint32_t configure(const char *file, std::string *reason, int (*interrupted)(void) = nullptr);
 
  private:
   // What sysfs and the nodes say about the card; kept when the card is gone.

@@ -14,9 +14,12 @@ uint32_t fail(uint32_t status, std::string *reason, const std::string &why);
 std::string sys_error(const std::string &what, int err);
 
 // Runs `command` as /bin/sh -c COMMAND ovrix-program FILE N, its stdin
-// /dev/null, its stdout and stderr captured. Success, or PROGRAM_FAILED with
-// the exit status (or signal) and the last non-empty line it printed.
+// /dev/null, its stdout and stderr captured, in a process group of its own.
+// Success, or PROGRAM_FAILED with the exit status (or signal) and the last
+// non-empty line it printed. While it runs, `interrupted` (when not null) is
+// asked every few tenths of a second: a yes stops the group (SIGTERM, then
+// SIGKILL two seconds later) and the load fails saying so.
 uint32_t run_program(const std::string &command, const char *file, uint32_t n,
-                     std::string *reason);
+                     std::string *reason, int (*interrupted)(void));
 
 }  // namespace ovrix::xdma::detail

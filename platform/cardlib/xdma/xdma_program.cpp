@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -59,7 +60,7 @@ int above_stdio(int fd) {
 }  // namespace
 
 uint32_t run_program(const std::string &command, const char *file, uint32_t n,
-                     std::string *reason) {
+                     std::string *reason, int (*interrupted)(void)) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
     return fail(ADMXRC2_PROGRAM_FAILED, reason, sys_error("cannot make its pipe", errno));
@@ -84,7 +85,10 @@ uint32_t run_program(const std::string &command, const char *file, uint32_t n,
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // A group of its own, so that an interrupt stops whatever it started.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   const std::string number = std::to_string(n);
   char *argv[] = {const_cast<char *>("/bin/sh"),       const_cast<char *>("-c"),
@@ -105,7 +109,22 @@ uint32_t run_program(const std::string &command, const char *file, uint32_t n,
   bool reaped = false, lost = false;
   int status = 0;
   char buf[4096];
+  // The user's interrupt: the group is asked to end, then made to.
+  bool stopped = false, killed = false;
+  auto since = std::chrono::steady_clock::now();
+  auto watch = [&] {
+    if (!stopped) {
+      if (interrupted == nullptr || interrupted() == 0) return;
+      stopped = true;
+      since = std::chrono::steady_clock::now();
+      ::kill(-pid, SIGTERM);
+    } else if (!killed && std::chrono::steady_clock::now() - since > std::chrono::seconds(2)) {
+      killed = true;
+      ::kill(-pid, SIGKILL);
+    }
+  };
   for (;;) {
+    watch();
     pollfd p{ends[0], POLLIN, 0};
     int ready = ::poll(&p, 1, reaped ? 0 : kPollMs);
     if (ready < 0 && errno == EINTR) continue;
@@ -129,25 +148,28 @@ uint32_t run_program(const std::string &command, const char *file, uint32_t n,
   }
   ::close(ends[0]);
   while (!reaped) {
-    pid_t w = ::waitpid(pid, &status, 0);
+    pid_t w = ::waitpid(pid, &status, WNOHANG);
     if (w == pid) {
       reaped = true;
     } else if (w < 0 && errno != EINTR) {
       reaped = lost = true;
+    } else {
+      watch();
+      ::usleep(20000);
     }
   }
 
-  if (!lost && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
-  std::string why;
+  if (!stopped && !lost && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+  std::string why = stopped ? "interrupted by the user (Ctrl-C), it was stopped: " : "";
   if (lost)
-    why = "its exit status was lost (is SIGCHLD ignored?)";
+    why += "its exit status was lost (is SIGCHLD ignored?)";
   else if (WIFEXITED(status))
-    why = "exit status " + std::to_string(WEXITSTATUS(status));
+    why += "exit status " + std::to_string(WEXITSTATUS(status));
   else if (WIFSIGNALED(status))
-    why = "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
-          ::strsignal(WTERMSIG(status)) + ")";
+    why += "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           ::strsignal(WTERMSIG(status)) + ")";
   else
-    why = "ended with wait status " + std::to_string(status);
+    why += "ended with wait status " + std::to_string(status);
   const std::string line = last_line(out);
   why += line.empty() ? " (it printed nothing)" : ": " + line;
   return fail(ADMXRC2_PROGRAM_FAILED, reason, why);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "card_folder.hpp"
 #include "xdma_card.hpp"
@@ -92,6 +93,29 @@ TEST_F(XdmaConfigureTest, AFailingProgrammerIsReportedAndTheCardKept) {
   EXPECT_EQ(folder.read(folder.sysfs(0, "remove")), "");
   EXPECT_EQ(folder.read(folder.path("sys/bus/pci/rescan")), "");
   EXPECT_EQ(folder.open_descriptors(), descriptors);
+  expect_usable();
+}
+
+// The host's Ctrl-C: yes from the third question on.
+int g_asked = 0;
+int interrupt_on_third_ask() { return ++g_asked >= 3; }
+
+TEST_F(XdmaConfigureTest, AnInterruptStopsTheProgrammerAndWhatItStarted) {
+  // The programmer starts a child of its own, which a SIGTERM to the shell
+  // alone would leave running; the shell ignores SIGTERM and ends well once
+  // its child is gone: the load fails all the same.
+  const std::string pidfile = folder.path("child.pid");
+  EnvVar program("OVRIX_XDMA_PROGRAM",
+                 ("echo flashing; sleep 60 & echo $! > " + pidfile + "; trap '' TERM; wait").c_str());
+  g_asked = 0;
+  std::string reason;
+  EXPECT_EQ(card->configure(bitstream.c_str(), &reason, &interrupt_on_third_ask),
+            ADMXRC2_PROGRAM_FAILED);
+  EXPECT_EQ(reason, "interrupted by the user (Ctrl-C), it was stopped: exit status 0: flashing");
+  const pid_t child = static_cast<pid_t>(std::stol(folder.read(pidfile)));
+  for (int i = 0; i < 100 && ::kill(child, 0) == 0; i++) ::usleep(10000);  // reaped by init
+  EXPECT_NE(::kill(child, 0), 0) << "the programmer's child still runs";
+  EXPECT_EQ(folder.read(folder.sysfs(0, "remove")), "");
   expect_usable();
 }
 
