@@ -780,8 +780,9 @@ classdef ovrix_card < handle
       %
       %   Opens the cards by index, 0, 1, 2, ..., up to the first index
       %   that does not open, reads each one's information and closes it
-      %   again. A card that another program holds open where the card
-      %   library allows only one user, ends the list there.
+      %   again. A card that another program holds (a real card opens for
+      %   one program at a time) is left out with a warning,
+      %   ovrix:cardInUse, and the list goes on past it.
       %
       %   Output
       %     CARDS   1xN struct array, one element per card, with the fields
@@ -810,12 +811,24 @@ classdef ovrix_card < handle
       none = cell(1, 0);
       cards = struct('Index', none, 'CardID', none, 'SerialNumber', none, ...
                      'BoardType', none, 'FPGAType', none);
+      % The card library's text for a card another program holds, if it
+      % has one; any other failure to open ends the list.
+      in_use = '';
+      if exist('ovrix_vcard') == 3
+        in_use = strtok(ovrix_vcard('status', 32), ':');
+      end
       k = 0;
       while true
         try
           h = ovrix_init([], k);
-        catch
-          break;
+        catch err
+          if isempty(in_use) || isempty(strfind(err.message, in_use))
+            break;
+          end
+          warning('ovrix:cardInUse', 'ovrix_card.list: the card in place %d is left out: %s', ...
+                  k, err.message);
+          k = k + 1;
+          continue;
         end
         try
           [id, serial, board, fpga] = ovrix_getinfo(h);

@@ -597,6 +597,22 @@
 %! assert(fileread(seen), [sample ' 5']);
 %! delete(seen);
 %! assert(read(card, 6, 3, 'uint16'), uint16([1 2 3]));
+%! ## A card that another program holds is left out of the list, with a
+%! ## warning; the list goes on past it.
+%! ready = [tempname() '.ready'];
+%! node = fullfile(getenv('OVRIX_XDMA_ROOT'), 'dev', 'xdma0_user');
+%! system(sprintf('flock -n %s sh -c "touch %s; sleep 2" &', node, ready));
+%! for k = 1:200
+%!   if (exist(ready, 'file')) break; end
+%!   pause(0.01);
+%! end
+%! lastwarn('');
+%! cards = ovrix_card.list();
+%! [msg, id] = lastwarn();
+%! assert([cards.Index; cards.CardID], [1; 5]);
+%! assert(id, 'ovrix:cardInUse');
+%! assert(! isempty(strfind(msg, 'the card in place 0 is left out')), msg);
+%! delete(ready);
 %! ## The virtual card's model is out of reach, and says so.
 %! assert(errmsg(@() ovrix_vcard('peek', 0, 0, 4)), ['ovrix_vcard: ''peek'' needs the ' ...
 %!        'virtual card; the cards now come from the xdma backend (OVRIX_BACKEND)']);
