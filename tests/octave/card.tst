@@ -601,11 +601,14 @@
 %! ## warning; the list goes on past it.
 %! ready = [tempname() '.ready'];
 %! node = fullfile(getenv('OVRIX_XDMA_ROOT'), 'dev', 'xdma0_user');
-%! system(sprintf('flock -n %s sh -c "touch %s; sleep 2" &', node, ready));
-%! for k = 1:200
+%! ## The other program holds the card until the test removes READY.
+%! system(sprintf(['flock -n %s sh -c "touch %s; while [ -e %s ]; do sleep 0.05; ' ...
+%!                 'done" &'], node, ready, ready));
+%! for k = 1:1000
 %!   if (exist(ready, 'file')) break; end
 %!   pause(0.01);
 %! end
+%! assert(exist(ready, 'file') == 2, 'the other program did not take the card');
 %! lastwarn('');
 %! cards = ovrix_card.list();
 %! [msg, id] = lastwarn();
