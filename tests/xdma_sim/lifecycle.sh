@@ -100,12 +100,14 @@ grep -q '^#' "$tmp/run.vcd" 2>/dev/null || fail "--trace wrote no time steps"
 
 # A file that is no design: a reason, status 1, nothing mounted.
 echo "not a design" >"$tmp/bad.ovsim"
+rm -rf "$root"
 "$program" --design "$tmp/bad.ovsim" "$root" >"$tmp/out" 2>"$tmp/err"
 status=$?
 [ "$status" -eq 1 ] || fail "--design of no design: status $status, not 1"
 grep -q "^ovrix-xdma-sim: cannot load $tmp/bad.ovsim: Cannot load the simulated design file" \
   "$tmp/err" || fail "--design of no design said: $(cat "$tmp/err")"
 ! mounted || fail "--design of no design left $root/dev mounted"
+[ ! -e "$root" ] || fail "--design of no design left $root behind"
 
 # --load with no stand-in serving ROOT.
 "$program" --load "$probe" "$root" 2>"$tmp/err"

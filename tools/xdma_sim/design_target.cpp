@@ -75,7 +75,9 @@ class DesignTarget final : public Target {
     char text[160];
     std::snprintf(text, sizeof text, " (top %s, %s), %" PRIu64 " cycles of aclk", d.api().top,
                   bridge_->bursts() ? "AXI4" : "AXI4-Lite", bridge_->cycles());
-    return "design " + d.file() + text;
+    std::string trace;
+    if (!bridge_->trace_file().empty()) trace = ", its waveform into " + bridge_->trace_file();
+    return "design " + d.file() + text + trace;
   }
 
  private:

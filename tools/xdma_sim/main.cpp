@@ -283,6 +283,18 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "ovrix-xdma-sim: cannot use /dev/fuse: %s\n", std::strerror(errno));
     return 1;
   }
+  // The design first: a stand-in that cannot start leaves nothing behind.
+  config.design.interrupted = xdmasim::stop_requested;
+  std::string reason, warning;
+  std::unique_ptr<xdmasim::Target> target =
+      design.empty() ? xdmasim::make_memory(memory != 0 ? memory : kDefaultMemory, &reason)
+                     : xdmasim::load_design(absolute(design), config.design, &reason, &warning);
+  if (target == nullptr) {
+    std::fprintf(stderr, "ovrix-xdma-sim: cannot %s %s: %s\n",
+                 design.empty() ? "make" : "load", design.empty() ? "the memory" : design.c_str(),
+                 reason.c_str());
+    return 1;
+  }
   const std::string dev = config.root + "/dev";
   if (!make_dirs(dev)) {
     std::fprintf(stderr, "ovrix-xdma-sim: cannot make %s: %s\n", dev.c_str(),
@@ -303,16 +315,5 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  config.design.interrupted = xdmasim::stop_requested;
-  std::string reason, warning;
-  std::unique_ptr<xdmasim::Target> target =
-      design.empty() ? xdmasim::make_memory(memory != 0 ? memory : kDefaultMemory, &reason)
-                     : xdmasim::load_design(absolute(design), config.design, &reason, &warning);
-  if (target == nullptr) {
-    std::fprintf(stderr, "ovrix-xdma-sim: cannot %s %s: %s\n",
-                 design.empty() ? "make" : "load", design.empty() ? "the memory" : design.c_str(),
-                 reason.c_str());
-    return 1;
-  }
   return xdmasim::serve(config, std::move(target));
 }
