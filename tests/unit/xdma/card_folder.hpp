@@ -29,7 +29,7 @@ struct Channel {
   bool to_card;
 };
 
-struct CardSpec {
+struct CardLayout {
   uint64_t user_size = 0x10000;  // bytes of the user node
   // BAR 0's line of `resource`; empty: no `resource` file at all.
   std::string resource = "0x00000000fb000000 0x00000000fb00ffff 0x0000000000040200";
@@ -67,10 +67,10 @@ class CardFolder {
     return path("sys/class/xdma/xdma" + std::to_string(n) + "_user/device/" + file);
   }
 
-  void add_card(uint32_t n, const CardSpec &spec = CardSpec()) {
-    sized(user(n), spec.user_size);
-    sized(memory(n), spec.memory_size);
-    for (Channel c : spec.channels)
+  void add_card(uint32_t n, const CardLayout &layout = CardLayout()) {
+    sized(user(n), layout.user_size);
+    sized(memory(n), layout.memory_size);
+    for (Channel c : layout.channels)
       EXPECT_EQ(::link(memory(n).c_str(), node(n, c).c_str()), 0) << node(n, c);
     std::filesystem::create_directories(sysfs(n));
     const std::string rel = "sys/class/xdma/xdma" + std::to_string(n) + "_user/device/";
@@ -78,10 +78,10 @@ class CardFolder {
     write(rel + "device", "0x9038\n");
     write(rel + "subsystem_vendor", "0x10ee\n");
     write(rel + "subsystem_device", "0x0007\n");
-    if (!spec.revision.empty()) write(rel + "revision", spec.revision + "\n");
-    if (!spec.resource.empty())
+    if (!layout.revision.empty()) write(rel + "revision", layout.revision + "\n");
+    if (!layout.resource.empty())
       write(rel + "resource",
-            spec.resource +
+            layout.resource +
                 "\n0x00000000fb100000 0x00000000fb10ffff 0x0000000000040200\n"
                 "0x0000000000000000 0x0000000000000000 0x0000000000000000\n");
     write(rel + "remove", "");

@@ -21,7 +21,7 @@ namespace {
 
 using namespace ovrix::xdma;
 using xdma_test::CardFolder;
-using xdma_test::CardSpec;
+using xdma_test::CardLayout;
 using xdma_test::Channel;
 using xdma_test::EnvVar;
 using xdma_test::g_io;
@@ -112,9 +112,9 @@ TEST_F(XdmaTest, AnotherProcessFindsTheCardInUse) {
 }
 
 TEST_F(XdmaTest, EveryDescriptorIsCloseOnExecAndClosedWithTheCard) {
-  CardSpec spec;
-  spec.channels = {{0, true}, {0, false}, {2, false}, {3, true}};
-  folder.add_card(1, spec);
+  CardLayout layout;
+  layout.channels = {{0, true}, {0, false}, {2, false}, {3, true}};
+  folder.add_card(1, layout);
   auto card = open_card(1);
   const auto fds = folder.open_descriptors();
   std::vector<std::string> paths;
@@ -123,7 +123,7 @@ TEST_F(XdmaTest, EveryDescriptorIsCloseOnExecAndClosedWithTheCard) {
     paths.push_back(path);
   }
   std::vector<std::string> expected = {folder.user(1)};
-  for (Channel c : spec.channels) expected.push_back(folder.node(1, c));
+  for (Channel c : layout.channels) expected.push_back(folder.node(1, c));
   std::sort(paths.begin(), paths.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(paths, expected);
@@ -161,12 +161,12 @@ TEST_F(XdmaTest, RecordsComeFromSysfs) {
   uint32_t n = 0;
   for (const InfoCase &c : cases) {
     SCOPED_TRACE(c.name);
-    CardSpec spec;
-    spec.resource = c.resource;
-    spec.user_size = c.user_size;
-    spec.revision = c.revision;
-    spec.channels = c.channels;
-    folder.add_card(n, spec);
+    CardLayout layout;
+    layout.resource = c.resource;
+    layout.user_size = c.user_size;
+    layout.revision = c.revision;
+    layout.channels = c.channels;
+    folder.add_card(n, layout);
     auto card = open_card(n);
     ASSERT_NE(card, nullptr);
 
@@ -380,9 +380,9 @@ TEST_F(XdmaTest, DmaGoesThroughH2cAndComesBackThroughC2h) {
 }
 
 TEST_F(XdmaTest, ChannelsWithoutANodeAreRefused) {
-  CardSpec spec;
-  spec.channels = {{0, true}, {0, false}, {1, false}};  // no h2c 1
-  folder.add_card(0, spec);
+  CardLayout layout;
+  layout.channels = {{0, true}, {0, false}, {1, false}};  // no h2c 1
+  folder.add_card(0, layout);
   auto card = open_card(0);
   EXPECT_TRUE(card->has_channel(0, true));
   EXPECT_TRUE(card->has_channel(0, false));
@@ -416,9 +416,9 @@ TEST_F(XdmaTest, DmaRangeAndBufferAreCheckedBeforeAnyCall) {
 }
 
 TEST_F(XdmaTest, DmaPastTheEndOfTheNodeFailsWhereItStopped) {
-  CardSpec spec;
-  spec.memory_size = 0x1000;
-  folder.add_card(0, spec);
+  CardLayout layout;
+  layout.memory_size = 0x1000;
+  folder.add_card(0, layout);
   auto card = open_card(0);
   std::vector<uint8_t> buf(100);
   std::string reason;
