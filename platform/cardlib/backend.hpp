@@ -149,6 +149,10 @@ void forget_reason();
 // texts lives under it).
 const char *status_text_locked(uint32_t status);
 
+// The check of every transfer's bytes: REGION_OUT_OF_RANGE unless they lie in
+// [0, range), NULL_POINTER for a null buffer of some bytes, else SUCCESS.
+uint32_t range_check(uint64_t range, uint32_t offset, uint32_t length, const void *buffer);
+
 // The host's interrupt check (ovrix_set_interrupt_check), or null.
 ovrix_interrupt_check interrupt_check();
 

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "backend.hpp"
@@ -209,10 +210,12 @@ uint32_t choose_backend(const Core &m, const Backend **out) {
 }
 
 // One card-library operation that returns a status: under the lock, an armed
-// fault first, then `body`, then the journal entry with the arguments given.
+// fault first, then `body`, then the journal entry with the arguments given
+// (and `text`, a file name). A body that takes the lock too may let go of it,
+// and holds it again when it returns.
 template <typename Body>
 ADMXRC2_STATUS operation(vcard_op op, std::initializer_list<uint64_t> args, Body &&body,
-                         double real = 0.0) {
+                         double real = 0.0, const char *text = nullptr) {
   Core &m = core();
   Lock lock(m.mu);
   forget_reason();  // a new operation: the last one's reason is stale
@@ -221,12 +224,15 @@ ADMXRC2_STATUS operation(vcard_op op, std::initializer_list<uint64_t> args, Body
     // Nothing thrown leaves the C interface: a backend that runs out of
     // memory (for a reason's text, say) fails the operation instead.
     try {
-      st = body(m);
+      if constexpr (std::is_invocable_v<Body &, Core &, Lock &>)
+        st = body(m, lock);
+      else
+        st = body(m);
     } catch (const std::bad_alloc &) {
       st = ADMXRC2_NO_MEMORY;
     }
   }
-  m.journal.record(op, st, args, real, nullptr);
+  m.journal.record(op, st, args, real, text);
   return st;
 }
 
@@ -264,12 +270,6 @@ ADMXRC2_STATUS open_card(Core &m, bool by_index, uint32_t key, ADMXRC2_HANDLE *o
   m.open.push_back({m.last_handle, card});  // reserved: cannot throw
   card->users++;
   *out = m.last_handle;
-  return ADMXRC2_SUCCESS;
-}
-
-ADMXRC2_STATUS range_check(uint64_t range, uint32_t offset, uint32_t length, const void *buffer) {
-  if (static_cast<uint64_t>(offset) + length > range) return ADMXRC2_REGION_OUT_OF_RANGE;
-  if (length != 0 && buffer == nullptr) return ADMXRC2_NULL_POINTER;
   return ADMXRC2_SUCCESS;
 }
 
@@ -365,6 +365,12 @@ class HandleLock final : public ConfigureLock {
 
 // ---- what the core lends the backends ----
 
+ADMXRC2_STATUS range_check(uint64_t range, uint32_t offset, uint32_t length, const void *buffer) {
+  if (static_cast<uint64_t>(offset) + length > range) return ADMXRC2_REGION_OUT_OF_RANGE;
+  if (length != 0 && buffer == nullptr) return ADMXRC2_NULL_POINTER;
+  return ADMXRC2_SUCCESS;
+}
+
 Lock lock_library() { return Lock(core().mu); }
 
 void add_backend(const Backend *backend) {
@@ -431,28 +437,28 @@ ADMXRC2_API const char *ADMXRC2_GetStatusString(ADMXRC2_STATUS status) {
 // ---- configuration ----
 
 ADMXRC2_API ADMXRC2_STATUS ADMXRC2_ConfigureFromFile(ADMXRC2_HANDLE h, const char *filename) {
-  Core &m = cl::core();
-  Lock lock(m.mu);
-  cl::forget_reason();
-  uint32_t st;
-  if (!m.take_fault(VCARD_OP_CONFIGURE_FROM_FILE, &st)) {
-    cl::OpenCard *c = m.card_of(h);
-    if (c == nullptr) {
-      st = ADMXRC2_INVALID_HANDLE;
-    } else if (filename == nullptr) {
-      st = ADMXRC2_NULL_POINTER;
-    } else {
-      // The backend may let go of the lock while it works; the card is held
-      // until it is done, the handle perhaps not.
-      c->users++;
-      cl::HandleLock held(m, lock, h, c);
-      st = c->backend->configure(c->card, filename, held);
-      if (!held.relock()) st = ADMXRC2_INVALID_HANDLE;
-      m.release(c);
-    }
-  }
-  m.journal.record(VCARD_OP_CONFIGURE_FROM_FILE, st, {h, ptr(filename)}, 0.0, filename);
-  return st;
+  return operation(
+      VCARD_OP_CONFIGURE_FROM_FILE, {h, ptr(filename)},
+      [&](Core &m, Lock &lock) -> ADMXRC2_STATUS {
+        cl::OpenCard *c = m.card_of(h);
+        if (c == nullptr) return ADMXRC2_INVALID_HANDLE;
+        if (filename == nullptr) return ADMXRC2_NULL_POINTER;
+        // The backend may let go of the lock while it works; the card is held
+        // until it is done, the handle perhaps not. Whatever happens, the lock
+        // is held again and the card let go before this returns.
+        c->users++;
+        cl::HandleLock held(m, lock, h, c);
+        ADMXRC2_STATUS st;
+        try {
+          st = c->backend->configure(c->card, filename, held);
+        } catch (const std::bad_alloc &) {
+          st = ADMXRC2_NO_MEMORY;
+        }
+        if (!held.relock()) st = ADMXRC2_INVALID_HANDLE;
+        m.release(c);
+        return st;
+      },
+      0.0, filename);
 }
 
 ADMXRC2_API ADMXRC2_STATUS ADMXRC2_SetClockRate(ADMXRC2_HANDLE h, uint32_t clock_index,

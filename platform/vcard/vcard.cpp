@@ -379,8 +379,7 @@ int direct_access(uint32_t index, uint32_t offset, void *buf, uint32_t length, b
   ModelAccess m;
   if (!m.ok()) return VCARD_NOT_VIRTUAL;
   if (index >= VCARD_CARD_COUNT) return -1;
-  if (static_cast<uint64_t>(offset) + length > VCARD_LOCAL_SIZE) return -1;
-  if (length != 0 && buf == nullptr) return -1;
+  if (range_check(VCARD_LOCAL_SIZE, offset, length, buf) != ADMXRC2_SUCCESS) return -1;
   return copy(m->cards[index], offset, buf, length, to_host) == ADMXRC2_SUCCESS ? 0 : -1;
 }
 
