@@ -86,20 +86,15 @@ function rows = bench_xdma(maker, reps)
   for d = {{'read', 'ovrix_read32_dma', m.xread, m.fread, m.vread}, ...
            {'write', 'ovrix_write32_dma', m.xwrite, m.fwrite, m.vwrite}}
     [way, cmd, x, f, v] = d{1}{:};
-    rows(end + 1) = row(sprintf('64 MiB DMA %s (%s): xdma backend / bare p%s', way, cmd, way), ...
-                        mbs(x), mbs(f), x / f, '<= 1.10', x / f <= 1.10);
-    rows(end + 1) = row(sprintf('64 MiB DMA %s: xdma backend / virtual card', way), ...
-                        mbs(x), mbs(v), x / v, '', true);
+    rows(end + 1) = bench_row(sprintf('64 MiB DMA %s (%s): xdma backend / bare p%s', way, cmd, way), ...
+                              mbs(x), mbs(f), x / f, '<= 1.10', x / f <= 1.10);
+    rows(end + 1) = bench_row(sprintf('64 MiB DMA %s: xdma backend / virtual card', way), ...
+                              mbs(x), mbs(v), x / v, '', true);
   end
-  rows(end + 1) = row('1-word ovrix_read32: mapped user BAR / virtual card', ...
-                      us(m.x1), us(m.v1), m.x1 / m.v1, '<= 1.10', m.x1 / m.v1 <= 1.10);
+  rows(end + 1) = bench_row('1-word ovrix_read32: mapped user BAR / virtual card', ...
+                            us(m.x1), us(m.v1), m.x1 / m.v1, '<= 1.10', m.x1 / m.v1 <= 1.10);
 
   bench_print(rows, sprintf('(%d repetitions; medians; the folder in /dev/shm)', reps));
-end
-
-function r = row(figure, ovrix, reference, ratio, goal, met)
-  r = struct('figure', figure, 'ovrix', ovrix, 'reference', reference, 'ratio', ratio, ...
-             'goal', goal, 'met', met);
 end
 
 function s = mbs(t)
